@@ -185,45 +185,10 @@ bool FilesystemManager::readWholeFile(const std::string& path, std::vector<uint8
     return true;
 }
 
-bool FilesystemManager::syncFolder(const std::string& diskFolder)
-{
-    int fd = ::open(diskFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool synced = syncOpenFolder(fd);
-    ::close(fd);
-    return synced;
-}
-
 bool FilesystemManager::syncOpenFolder(int folder)
 {
     // A file system that cannot sync folders (EINVAL) has nothing more to do.
     return ::fsync(folder) == 0 || errno == EINVAL;
-}
-
-int FilesystemManager::replaceFile(const std::string& path, const void* bytes, int32_t length, bool* replaced,
-                                   int* error, const std::function<bool()>& mayReplace,
-                                   const std::function<bool()>& stillMayReplace)
-{
-    if (replaced)
-        *replaced = false;
-    if (error)
-        *error = 0;
-    if ((!bytes && length > 0) || length < 0)
-        return FileBadArgument;
-    const std::string target = diskPath(path);
-    // Within the folder by name alone, so that only the folder's path counts against the longest
-    // path the system takes.
-    const int folder = ::open(folderOf(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) {
-        if (error)
-            *error = errno;
-        return FileFailed;
-    }
-    const int result = replaceIn(folder, nameOf(target), bytes, length, replaced, error, mayReplace, stillMayReplace,
-                                 [&] { return syncFolder(folderOf(target)); });
-    ::close(folder);
-    return result;
 }
 
 int FilesystemManager::replaceFileIn(int folder, const std::string& name, const void* bytes, int32_t length,

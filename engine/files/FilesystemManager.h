@@ -39,7 +39,9 @@ public:
     // Convenience: the archived file's bytes, or false.
     bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes);
 
-    // Replaces a disk file with `length` bytes so that a crash or a full disk leaves either the
+    // Replaces the file named `name` in the disk folder open as `folder` (a descriptor of it; the
+    // file goes into that folder wherever it stands now, moved away or covered by a mount) with
+    // `length` bytes so that a crash or a full disk leaves either the
     // old file or the new one whole: the bytes go to a temporary file beside it of this process's
     // own ("<name>.<process id>.tmp", made new, never through a link; whatever stands at another
     // name is another's and left alone, so copies of the program replacing one file at once each
@@ -53,18 +55,11 @@ public:
     // (when given) is asked last, just before the rename: false leaves the old file as it is
     // (a failure with EAGAIN). `stillMayReplace` (when given) is asked after it, with the new file
     // locked until it has taken its place, and must answer at once: false asks `mayReplace` again.
-    int replaceFile(const std::string& path, const void* bytes, int32_t length, bool* replaced = nullptr,
-                    int* error = nullptr, const std::function<bool()>& mayReplace = {},
-                    const std::function<bool()>& stillMayReplace = {});
-    // The same within the folder open as `folder` (a descriptor of it), the file by its name there:
-    // the file goes into that folder wherever it stands now (moved away, or covered by a mount).
     int replaceFileIn(int folder, const std::string& name, const void* bytes, int32_t length, bool* replaced = nullptr,
                       int* error = nullptr, const std::function<bool()>& mayReplace = {},
                       const std::function<bool()>& stillMayReplace = {});
-    // Makes the renames in a disk folder last (fsync of the folder); true when done or when the
-    // file system cannot sync folders.
-    virtual bool syncFolder(const std::string& diskFolder);
-    // The same for the folder open as `folder`.
+    // Makes the renames in the disk folder open as `folder` last (fsync of the folder); true when
+    // done or when the file system cannot sync folders.
     virtual bool syncOpenFolder(int folder);
 
     // Which file is at fault when the archived file `path` cannot be read: the disk path of its

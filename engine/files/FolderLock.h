@@ -67,10 +67,8 @@ public:
     // Whether the lock file is open (joined).
     bool joined() const { return fd_ >= 0; }
     const std::string& path() const { return path_; }
-    // Where a join kept aside what stood in the lock file's place (the last one, until taken);
-    // empty when nothing was.
-    const std::string& keptAside() const { return keptAside_; }
-    // The same, once: it is cleared (a program tells its user of each once).
+    // Where a join kept aside what stood in the lock file's place (the last one), once: it is
+    // cleared (a program tells its user of each once); empty when nothing was.
     std::string takeKeptAside() { return std::exchange(keptAside_, std::string()); }
     // Takes the folder, waiting up to `waitMs` while another copy holds it. The lock file at the
     // path joined is checked first and joined again when it is another (or was missing); without

@@ -1,5 +1,5 @@
-// A change of the save folder: the folder held for it, the lock file checked before each write, the reads kept for the change and the writes made under it.
-#include "game/saves/SavesManager.h"
+// A change of the save folder: the folder held for it, the lock file checked before each file change, the reads kept for the change, the file changes made in the folder it opened, and the list put back by its undo.
+#include "game/saves/FolderChange.h"
 
 #include "engine/base/Base.h"
 #include "engine/files/FilesystemManager.h"
@@ -17,270 +17,239 @@ using Kestra::Platform::LogStream;
 using Kestra::Platform::logf;
 using SaveResult = SavesManager::SaveResult;
 using Problem = SaveResult::Problem;
+using Held = Kestra::FolderLock::State;
 
 namespace {
 
 // "settings.sav" is read up to this size: the record is its first 60 bytes.
 constexpr size_t kMaxSettingsSize = 64 * 1024;
 
-// Replaces a file of the folder open as `folder` whole, by its name there. `replaced` says whether
-// the new file is in the old one's place (even when the folder's sync then failed).
-SaveResult replaceDiskFile(int folder, const std::string& path, const uint8_t* bytes, size_t size,
-                           bool* replaced = nullptr, const std::function<bool()>& mayReplace = {},
-                           const std::function<bool()>& stillMayReplace = {})
-{
-    if (replaced)
-        *replaced = false;
-    Kestra::FilesystemManager* fs = Kestra::getBase()->filesystem;
-    if (!fs) {
-        logf(LogStream::Error, "Could not save %s: no file system\n", path.c_str());
-        return SavesManager::failureOf(path, EIO);
-    }
-    int error = 0;
-    if (fs->replaceFileIn(folder, Kestra::nameOf(fs->diskPath(path)), bytes, int32_t(size), replaced, &error,
-                          mayReplace, stillMayReplace) != Kestra::FileOk) {
-        logf(LogStream::Error, "Could not save %s: %s\n", path.c_str(), std::strerror(error));
-        return SavesManager::failureOf(path, error);
-    }
-    return {};
-}
-
 }  // namespace
 
-// What a system error number means to a save.
-SaveResult SavesManager::failureOf(const std::string& path, int error)
+SavesManager::FolderChange::~FolderChange()
 {
-    SaveResult result;
-    result.file = Kestra::nameOf(path);
-    result.detail = std::strerror(error);
-    switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: result.problem = Problem::DiskFull; break;
-    case EACCES:
-    case EPERM:
-    case EROFS: result.problem = Problem::NotAllowed; break;
-    case EISDIR:
-    case ENOTDIR:
-    case ENOTEMPTY:
-    case EEXIST:
-    case ELOOP: result.problem = Problem::InTheWay; break;
-    default: result.problem = Problem::Failed; break;
-    }
-    return result;
+    slotHold_.reset();
 }
 
-SavesManager::FolderHold::FolderHold(SavesManager& saves, FolderChange& change) : saves_(saves), change_(change)
+SavesManager::FolderChange::Hold::Hold(FolderChange& change) : change_(change)
 {
-    if (change_.depth++ > 0)
-        return;
-    change_.forgetReads();
-    change_.renewed = false;
-    change_.begun = false;
+    if (change_.depth_++ == 0)
+        change_.takeFolder();
+}
+
+SavesManager::FolderChange::Hold::~Hold()
+{
+    if (--change_.depth_ == 0)
+        change_.giveBack();
+}
+
+void SavesManager::FolderChange::takeFolder()
+{
+    SavesManager& saves = saves_;
+    forgetReads();
+    renewed_ = false;
+    begun_ = false;
     // A folder removed since init is made again (where it can be locked: nothing is made on a
     // file system without locks); one made since (or a folder used without init: the file
     // system's base) gets its lock file now.
-    saves_.makeFolder();
-    if (!saves_.lock_.joined())
-        saves_.lock_.join(saves_.diskPath(saves_.folder_ + kLockFile));
+    saves.makeFolder();
+    if (!saves.lock_.joined())
+        saves.lock_.join(saves.diskPath(saves.folder_ + kLockFile));
     const auto now = std::chrono::steady_clock::now();
     const int waitMs =
-        saves_.lastBusy_ && now - *saves_.lastBusy_ < std::chrono::milliseconds(kBusyRememberedMs) ? 0 : kLockWaitMs;
-    change_.state = saves_.lock_.hold(waitMs);
+        saves.lastBusy_ && now - *saves.lastBusy_ < std::chrono::milliseconds(kBusyRememberedMs) ? 0 : kLockWaitMs;
+    state_ = saves.lock_.hold(waitMs);
     // The folder the change is made in, as the lock holds it: one replaced at this very moment is
     // not the change's to go on in (it starts over). Opened to be synced; a folder this copy may
     // not read is still one its files are changed in (and, as ever, not synced).
-    if (change_.state == Kestra::FolderLock::State::Held) {
-        const std::string folder = Kestra::folderOf(saves_.lock_.path());
-        change_.folder = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (change_.folder < 0)
-            change_.folder = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        change_.replaced = change_.folder < 0 || !saves_.lock_.holdsOpened(change_.folder);
+    if (state_ == Held::Held) {
+        const std::string folder = Kestra::folderOf(saves.lock_.path());
+        folder_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder_ < 0)
+            folder_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        replaced_ = folder_ < 0 || !saves.lock_.holdsOpened(folder_);
+        restart_ = restart_ || replaced_;
     }
-    if (saves_.lock_.joinedAnew() && !saves_.lock_.holdsFolder())
-        saves_.newLockFileAt_ = now;
-    if (change_.state == Kestra::FolderLock::State::Busy)
-        saves_.lastBusy_ = std::chrono::steady_clock::now();
-    else if (change_.state == Kestra::FolderLock::State::Held)
-        saves_.lastBusy_.reset();
-    if (std::string aside = saves_.lock_.takeKeptAside(); !aside.empty()) {
+    if (saves.lock_.joinedAnew() && !saves.lock_.holdsFolder())
+        saves.newLockFileAt_ = now;
+    if (state_ == Held::Busy)
+        saves.lastBusy_ = std::chrono::steady_clock::now();
+    else if (state_ == Held::Held)
+        saves.lastBusy_.reset();
+    if (std::string aside = saves.lock_.takeKeptAside(); !aside.empty()) {
         logf(LogStream::Error, "%s was not a lock file the game can use; it is kept as %s\n",
-             saves_.lock_.path().c_str(), aside.c_str());
-        saves_.notice_.lockKeptAs = std::move(aside);
+             saves.lock_.path().c_str(), aside.c_str());
+        saves.notice_.lockKeptAs = std::move(aside);
     }
-    if (change_.state == Kestra::FolderLock::State::Busy && waitMs > 0)
+    if (state_ == Held::Busy && waitMs > 0)
         logf(LogStream::Error, "Another copy of the game has held %s for %d ms; nothing is written\n",
-             saves_.lock_.path().c_str(), waitMs);
-    else if (change_.state == Kestra::FolderLock::State::Busy)
+             saves.lock_.path().c_str(), waitMs);
+    else if (state_ == Held::Busy)
         logf(LogStream::Error, "Another copy of the game still holds %s (not waited for again); nothing is written\n",
-             saves_.lock_.path().c_str());
-    else if (change_.state == Kestra::FolderLock::State::Unavailable)
-        logf(LogStream::Error, "%s cannot be locked (%s); nothing is written\n", saves_.lock_.path().c_str(),
-             saves_.lock_.problem().c_str());
+             saves.lock_.path().c_str());
+    else if (state_ == Held::Unavailable)
+        logf(LogStream::Error, "%s cannot be locked (%s); nothing is written\n", saves.lock_.path().c_str(),
+             saves.lock_.problem().c_str());
 }
 
-SavesManager::FolderHold::~FolderHold()
+void SavesManager::FolderChange::giveBack()
 {
-    if (--change_.depth > 0)
-        return;
-    change_.forgetReads();
-    if (change_.folder >= 0)
-        ::close(std::exchange(change_.folder, -1));
-    if (change_.state == Kestra::FolderLock::State::Held)
+    forgetReads();
+    if (folder_ >= 0)
+        ::close(std::exchange(folder_, -1));
+    if (state_ == Held::Held)
         saves_.lock_.release();
 }
 
-bool SavesManager::FolderHold::held() const
+SaveResult SavesManager::FolderChange::take(uint8_t slot)
 {
-    return change_.state == Kestra::FolderLock::State::Held;
+    if (slot >= GameModeSettings::kSlotCount) {
+        logf(LogStream::Error, "There is no slot %u\n", unsigned(slot));
+        SaveResult refused;
+        refused.problem = Problem::NoSuchSlot;
+        refused.slot = slot;
+        return refused;
+    }
+    slotHold_.emplace(*this);
+    return held() ? SaveResult() : refusal(slot);
 }
 
-SaveResult SavesManager::lockRefusal(const FolderChange& change, uint8_t slot) const
+bool SavesManager::FolderChange::held() const
+{
+    return taken() && !restart_ && !replaced_;
+}
+
+SaveResult SavesManager::FolderChange::refusal(uint8_t slot) const
 {
     SaveResult refused;
     refused.file = kLockFile;
     refused.slot = slot;
-    if (change.depth > 0 && change.state == Kestra::FolderLock::State::Busy) {
+    if (depth_ > 0 && state_ == Held::Busy) {
         refused.problem = Problem::FolderBusy;
         return refused;
     }
     refused.problem = Problem::NoLock;
-    refused.detail = change.replaced        ? std::string("its folder was moved away or replaced meanwhile")
-                     : lock_.problem().empty() ? std::string("the folder is not held")
-                                              : lock_.problem();
+    const Kestra::FolderLock& lock = saves_.lock_;
+    refused.detail = replaced_                ? std::string("its folder was moved away or replaced meanwhile")
+                     : lock.problem().empty() ? std::string("the folder is not held")
+                                              : lock.problem();
     return refused;
 }
 
-bool SavesManager::folderAtPath(const FolderChange& change) const
+bool SavesManager::FolderChange::atPath() const
 {
     struct stat opened {}, there {};
-    return change.folder >= 0 && ::fstat(change.folder, &opened) == 0 &&
-           ::stat(Kestra::folderOf(lock_.path()).c_str(), &there) == 0 && opened.st_dev == there.st_dev &&
+    return folder_ >= 0 && ::fstat(folder_, &opened) == 0 &&
+           ::stat(Kestra::folderOf(saves_.lock_.path()).c_str(), &there) == 0 && opened.st_dev == there.st_dev &&
            opened.st_ino == there.st_ino;
 }
 
-bool SavesManager::holdsNow(const FolderChange& change) const
+bool SavesManager::FolderChange::stillHeld() const
 {
-    if (!change.mayWrite())
+    if (!taken())
         return false;
-    if (change.replaced || !folderAtPath(change))
-        return change.undoing && lock_.holdsOpened(change.folder);
-    return lock_.stillHeld();
+    if (replaced_ || !atPath())
+        return undoing_ && saves_.lock_.holdsOpened(folder_);
+    return saves_.lock_.stillHeld();
 }
 
-bool SavesManager::keepHold(FolderChange& change)
+bool SavesManager::FolderChange::keep()
 {
-    if (!change.mayWrite())
+    if (!taken())
         return false;
+    Kestra::FolderLock& lock = saves_.lock_;
     // What the change made is in its own folder: one moved away or covered meanwhile keeps it, and
     // the undo puts it back there while this copy holds that folder; nothing goes on in either.
-    if (change.replaced || !folderAtPath(change)) {
-        if (!change.replaced)
+    if (replaced_ || !atPath()) {
+        if (!replaced_)
             logf(LogStream::Error, "%s was moved away or replaced while this copy changed it; the change goes no further\n",
-                 Kestra::folderOf(lock_.path()).c_str());
-        change.replaced = true;
-        if (change.undoing)
-            return lock_.holdsOpened(change.folder);
-        if (!change.begun)
-            change.restart = true;
+                 Kestra::folderOf(lock.path()).c_str());
+        replaced_ = true;
+        if (undoing_)
+            return lock.holdsOpened(folder_);
+        if (!begun_)
+            restart_ = true;
         return false;
     }
     bool renewed = false;
-    change.state = lock_.keep(kLockWaitMs, renewed);
+    state_ = lock.keep(kLockWaitMs, renewed);
     if (renewed) {
-        logf(LogStream::Error, "%s was replaced while this copy held it; the folder is held again\n",
-             lock_.path().c_str());
-        newLockFileAt_ = std::chrono::steady_clock::now();
+        logf(LogStream::Error, "%s was replaced while this copy held it; the folder is held again\n", lock.path().c_str());
+        saves_.newLockFileAt_ = std::chrono::steady_clock::now();
         // Another copy may have held the folder meanwhile: what it changed counts.
-        if (!readsStillHold(change))
-            change.renewed = true;
+        if (!readsStillHold())
+            renewed_ = true;
     }
-    if (change.state != Kestra::FolderLock::State::Held)
+    if (state_ != Held::Held)
         return false;
-    if (change.renewed && !change.begun && !change.undoing) {
-        change.restart = true;
+    if (renewed_ && !begun_ && !undoing_) {
+        restart_ = true;
         return false;
     }
     return true;
 }
 
-bool SavesManager::anotherMayHoldOldLock() const
+bool SavesManager::FolderChange::readsStillHold()
 {
-    // Held with the folder itself locked, no copy can be half-way through a change.
-    return !lock_.holdsFolder() && newLockFileAt_ &&
-           std::chrono::steady_clock::now() - *newLockFileAt_ < std::chrono::milliseconds(kChangeMs);
-}
-
-bool SavesManager::readsStillHold(FolderChange& change) const
-{
-    const std::optional<SettingsRead> settingsBefore = change.settingsRead;
-    const auto slotsBefore = change.slotReads;
-    change.forgetReads();
+    const std::optional<SettingsRead> settingsBefore = settingsRead_;
+    const auto slotsBefore = slotReads_;
+    forgetReads();
     if (settingsBefore) {
-        const SettingsRead& now = settingsRead(change);
+        const SettingsRead& now = settings();
         if (now.got != settingsBefore->got || now.present != settingsBefore->present || now.bytes != settingsBefore->bytes)
             return false;
     }
     for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot) {
         std::vector<uint8_t> image;
-        if (slotsBefore[slot] &&
-            (readSlotFile(change, slot, image) != slotsBefore[slot]->result || image != slotsBefore[slot]->image))
+        if (slotsBefore[slot] && (readSlot(slot, image) != slotsBefore[slot]->result || image != slotsBefore[slot]->image))
             return false;
     }
     return true;
 }
 
-SaveResult SavesManager::writeFile(FolderChange& change, const std::string& path, const std::vector<uint8_t>& bytes,
-                                   bool* replaced, bool decides)
+void SavesManager::FolderChange::forgetReads()
 {
-    bool inPlace = false;
-    if (replaced)
-        *replaced = false;
-    if (!keepHold(change)) {
-        logf(LogStream::Error, "%s is not written: the folder is not held\n", path.c_str());
-        return lockRefusal(change);
-    }
-    // Checked again at the last moment, just before the file takes its place.
-    // A hold taken again here lets the file follow what was read: the caller writes it anew.
-    bool held = true;
-    const bool renewedBefore = change.renewed;
-    forgetReadOf(change, path);
-    SaveResult written = replaceDiskFile(change.folder, path, bytes.data(), bytes.size(), &inPlace, [&] {
-        held = keepHold(change) && change.renewed == renewedBefore;
-        return held;
-    }, [&] {
-        const bool still = holdsNow(change);
-        if (still && beforeRename_)
-            beforeRename_(path);
-        return still;
-    });
-    if (replaced)
-        *replaced = inPlace;
-    if (!held)
-        return lockRefusal(change);
-    if (decides && inPlace)
-        change.begun = true;
-    // In its place, the file is written: a folder that could not be synced (a failing disk, or one
-    // this copy may write but not list, which it opened for its path only) only leaves the rename
-    // less sure to outlast a crash.
-    if (inPlace && !written) {
-        logf(LogStream::Error, "%s is written, but its folder could not be synced (%s)\n", path.c_str(),
-             written.detail.c_str());
-        return {};
-    }
-    return written;
+    settingsRead_.reset();
+    slotReads_ = {};
+    merged.reset();
 }
 
-SavesManager::LoadResult SavesManager::readSlotFile(FolderChange& change, uint8_t slot,
-                                                   std::vector<uint8_t>& image, int* error) const
+void SavesManager::FolderChange::forgetReadOf(const std::string& path)
+{
+    // What was merged of the reads goes with them, but for the slot the merge left to the change.
+    if (path == saves_.settingsPath() || path == saves_.diskPath(saves_.settingsPath())) {
+        settingsRead_.reset();
+        merged.reset();
+    }
+    for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot)
+        if (path == saves_.slotPath(slot) || path == saves_.diskPath(saves_.slotPath(slot))) {
+            slotReads_[slot].reset();
+            if (merged && merged->changing != slot)
+                merged.reset();
+        }
+}
+
+const SavesManager::FolderChange::SettingsRead& SavesManager::FolderChange::settings()
+{
+    if (settingsRead_ && held())
+        return *settingsRead_;
+    SettingsRead read;
+    const std::string path = saves_.diskPath(saves_.settingsPath());
+    read.got = this->read(path, kMaxSettingsSize, read.bytes, &read.problem, &read.error);
+    read.present = read.got != Kestra::DiskFileResult::Missing || has(path);
+    settingsRead_ = std::move(read);
+    return *settingsRead_;
+}
+
+SavesManager::LoadResult SavesManager::FolderChange::readSlot(uint8_t slot, std::vector<uint8_t>& image, int* error)
 {
     image.clear();
     if (error)
         *error = 0;
     if (slot >= GameModeSettings::kSlotCount)
         return LoadResult::NoSuchSlot;
-    std::optional<SlotRead>& kept = change.slotReads[slot];
-    if (kept && change.mayWrite()) {
+    std::optional<SlotRead>& kept = slotReads_[slot];
+    if (kept && held()) {
         image = kept->image;
         if (error)
             *error = kept->error;
@@ -288,7 +257,7 @@ SavesManager::LoadResult SavesManager::readSlotFile(FolderChange& change, uint8_
     }
     LoadResult result = LoadResult::Ok;
     int why = 0;
-    const Kestra::DiskFileResult got = readFolderFile(change, diskPath(slotPath(slot)), kSlotSize, image, nullptr, &why);
+    const Kestra::DiskFileResult got = read(saves_.diskPath(saves_.slotPath(slot)), kSlotSize, image, nullptr, &why);
     // A reason that says nothing of what the file holds (a permission, say) is kept to be told.
     if (!cannotBeRead(got, why))
         why = 0;
@@ -303,56 +272,137 @@ SavesManager::LoadResult SavesManager::readSlotFile(FolderChange& change, uint8_
     }
     if (result == LoadResult::Ok && image.size() != kSlotSize)
         result = LoadResult::WrongSize;
-    if (change.mayWrite())
+    if (held())
         kept = SlotRead{result, image, why};
     return result;
 }
 
-SavesManager::LoadResult SavesManager::readSlotFileAgain(FolderChange& change, uint8_t slot,
-                                                        std::vector<uint8_t>& image) const
+SavesManager::LoadResult SavesManager::FolderChange::readSlotAgain(uint8_t slot, std::vector<uint8_t>& image)
 {
     if (slot < GameModeSettings::kSlotCount)
-        change.slotReads[slot].reset();
-    return readSlotFile(change, slot, image);
+        slotReads_[slot].reset();
+    return readSlot(slot, image);
 }
 
-std::string SavesManager::moveFileAside(FolderChange& change, const std::string& path, const char* suffix, bool rotate,
-                                        std::string* why)
+Kestra::DiskFileResult SavesManager::FolderChange::read(const std::string& path, size_t maxBytes,
+                                                        std::vector<uint8_t>& bytes, std::string* problem,
+                                                        int* error) const
 {
-    if (!keepHold(change)) {
+    if (folder_ >= 0)
+        return Kestra::readRegularFileIn(folder_, Kestra::nameOf(path), maxBytes, bytes, problem, error);
+    return Kestra::readRegularFile(path, maxBytes, bytes, problem, error);
+}
+
+bool SavesManager::FolderChange::has(const std::string& path) const
+{
+    return folder_ >= 0 ? Kestra::somethingIn(folder_, Kestra::nameOf(path)) : Kestra::somethingAt(path);
+}
+
+bool SavesManager::FolderChange::noFileBehind(const std::string& path) const
+{
+    // What a link leads to counts.
+    struct stat behind {};
+    const int looked = folder_ >= 0 ? ::fstatat(folder_, Kestra::nameOf(path).c_str(), &behind, 0)
+                                    : ::stat(path.c_str(), &behind);
+    return looked != 0 ? errno == ENOENT || errno == ENOTDIR || errno == ELOOP : !S_ISREG(behind.st_mode);
+}
+
+SaveResult SavesManager::FolderChange::write(const std::string& path, const std::vector<uint8_t>& bytes,
+                                             bool* replaced, bool decides)
+{
+    if (replaced)
+        *replaced = false;
+    if (!keep()) {
+        logf(LogStream::Error, "%s is not written: the folder is not held\n", path.c_str());
+        return refusal();
+    }
+    Kestra::FilesystemManager* fs = Kestra::getBase()->filesystem;
+    if (!fs) {
+        logf(LogStream::Error, "Could not save %s: no file system\n", path.c_str());
+        return failureOf(path, EIO);
+    }
+    // The list as it stands, for the undo to put back, until the change first puts it in place.
+    std::optional<ListBefore> before = listAsItStands(path);
+    // Checked again at the last moment, just before the file takes its place.
+    // A hold taken again here lets the file follow what was read: the caller writes it anew.
+    bool held = true;
+    const bool renewedBefore = renewed_;
+    forgetReadOf(path);
+    bool inPlace = false;
+    int error = 0;
+    const bool done = fs->replaceFileIn(folder_, Kestra::nameOf(fs->diskPath(path)), bytes.data(),
+                                        int32_t(bytes.size()), &inPlace, &error,
+                                        [&] {
+                                            held = keep() && renewed_ == renewedBefore;
+                                            return held;
+                                        },
+                                        [&] {
+                                            const bool still = stillHeld();
+                                            if (still && beforeRename_)
+                                                beforeRename_(path);
+                                            return still;
+                                        }) == Kestra::FileOk;
+    if (!done)
+        logf(LogStream::Error, "Could not save %s: %s\n", path.c_str(), std::strerror(error));
+    if (replaced)
+        *replaced = inPlace;
+    if (!held)
+        return refusal();
+    if (!inPlace)
+        return failureOf(path, error);
+    if (decides)
+        begun_ = true;
+    if (before)
+        listBefore_ = std::move(before);
+    // In its place, the file is written: a folder that could not be synced (a failing disk, or one
+    // this copy may write but not list, which it opened for its path only) only leaves the rename
+    // less sure to outlast a crash.
+    if (!done)
+        logf(LogStream::Error, "%s is written, but its folder could not be synced (%s)\n", path.c_str(),
+             std::strerror(error));
+    return {};
+}
+
+std::string SavesManager::FolderChange::moveAside(const std::string& path, const char* suffix, bool rotate,
+                                                  std::string* why)
+{
+    if (!keep()) {
         if (why)
             *why = "the folder is not held";
         return {};
     }
-    forgetReadOf(change, path);
+    std::optional<ListBefore> before = listAsItStands(path);
+    forgetReadOf(path);
     const std::string name = Kestra::nameOf(path);
-    const std::string aside = Kestra::moveAside(change.folder, name, suffix, rotate, why);
+    const std::string aside = Kestra::moveAside(folder_, name, suffix, rotate, why);
+    if (!aside.empty() && before)
+        listBefore_ = std::move(before);
     return aside.empty() ? aside : path.substr(0, path.size() - name.size()) + aside;
 }
 
-bool SavesManager::renameFile(FolderChange& change, const std::string& from, const std::string& to)
+bool SavesManager::FolderChange::rename(const std::string& from, const std::string& to)
 {
-    if (!keepHold(change))
+    if (!keep())
         return false;
-    forgetReadOf(change, from);
-    forgetReadOf(change, to);
-    return ::renameat(change.folder, Kestra::nameOf(from).c_str(), change.folder, Kestra::nameOf(to).c_str()) == 0;
+    forgetReadOf(from);
+    forgetReadOf(to);
+    return ::renameat(folder_, Kestra::nameOf(from).c_str(), folder_, Kestra::nameOf(to).c_str()) == 0;
 }
 
-bool SavesManager::removeFile(FolderChange& change, const std::string& path)
+bool SavesManager::FolderChange::remove(const std::string& path)
 {
-    if (!keepHold(change))
+    if (!keep())
         return false;
-    forgetReadOf(change, path);
-    return ::unlinkat(change.folder, Kestra::nameOf(path).c_str(), 0) == 0;
+    forgetReadOf(path);
+    return ::unlinkat(folder_, Kestra::nameOf(path).c_str(), 0) == 0;
 }
 
-bool SavesManager::makeEmptyFile(FolderChange& change, const std::string& path)
+bool SavesManager::FolderChange::makeEmpty(const std::string& path)
 {
-    if (!keepHold(change))
+    if (!keep())
         return false;
-    forgetReadOf(change, path);
-    const int fd = ::openat(change.folder, Kestra::nameOf(path).c_str(),
+    forgetReadOf(path);
+    const int fd = ::openat(folder_, Kestra::nameOf(path).c_str(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
@@ -360,85 +410,26 @@ bool SavesManager::makeEmptyFile(FolderChange& change, const std::string& path)
     return true;
 }
 
-void SavesManager::forgetReadOf(FolderChange& change, const std::string& path) const
+std::optional<SavesManager::FolderChange::ListBefore> SavesManager::FolderChange::listAsItStands(const std::string& path)
 {
-    // What was merged of the reads goes with them, but for the slot the merge left to the change.
-    if (path == settingsPath() || path == diskPath(settingsPath())) {
-        change.settingsRead.reset();
-        change.list.reset();
-    }
-    for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot)
-        if (path == slotPath(slot) || path == diskPath(slotPath(slot))) {
-            change.slotReads[slot].reset();
-            if (change.list && change.list->changing != slot)
-                change.list.reset();
-        }
+    if (listBefore_ || undoing_ || (path != saves_.settingsPath() && path != saves_.diskPath(saves_.settingsPath())))
+        return std::nullopt;
+    const SettingsRead& read = settings();
+    return ListBefore{read.present, read.got == Kestra::DiskFileResult::Opened, read.bytes, saves_.synced_};
 }
 
-const SavesManager::SettingsRead& SavesManager::settingsRead(FolderChange& change) const
+void SavesManager::FolderChange::undo()
 {
-    if (change.settingsRead && change.mayWrite())
-        return *change.settingsRead;
-    SettingsRead read;
-    const std::string path = diskPath(settingsPath());
-    read.got = readFolderFile(change, path, kMaxSettingsSize, read.bytes, &read.problem, &read.error);
-    read.present = read.got != Kestra::DiskFileResult::Missing || somethingInFolder(change, path);
-    change.settingsRead = std::move(read);
-    return *change.settingsRead;
-}
-
-std::vector<uint8_t> SavesManager::settingsOnDisk(FolderChange& change) const
-{
-    const SettingsRead& read = settingsRead(change);
-    if (read.got != Kestra::DiskFileResult::Opened || read.bytes.size() < kMinSettingsSize)
-        return {};
-    std::vector<uint8_t> bytes = read.bytes;
-    bytes.resize(GameModeSettings::kRecordSize, 0);
-    return GameModeSettings::recordFault(bytes).empty() ? bytes : std::vector<uint8_t>();
-}
-
-bool SavesManager::settingsDamagedOnDisk(FolderChange& change) const
-{
-    const SettingsRead& read = settingsRead(change);
-    if (!read.present || read.unreadable())
-        return false;
-    if (read.got == Kestra::DiskFileResult::Opened && read.bytes.empty())
-        return false;
-    // Unreadable, too short or without its marker; a value the game never writes in a record
-    // that holds (a campaign set up by a test, say) is left to the start's check.
-    if (read.got != Kestra::DiskFileResult::Opened || read.bytes.size() < kMinSettingsSize)
-        return true;
-    BitReader in(read.bytes.data(), read.bytes.size());
-    return in.read(18) != GameModeSettings::kMarker;
-}
-
-Kestra::DiskFileResult SavesManager::readFolderFile(const FolderChange& change, const std::string& path,
-                                                    size_t maxBytes, std::vector<uint8_t>& bytes,
-                                                    std::string* problem, int* error) const
-{
-    if (change.folder >= 0)
-        return Kestra::readRegularFileIn(change.folder, Kestra::nameOf(path), maxBytes, bytes, problem, error);
-    return Kestra::readRegularFile(path, maxBytes, bytes, problem, error);
-}
-
-bool SavesManager::somethingInFolder(const FolderChange& change, const std::string& path) const
-{
-    return change.folder >= 0 ? Kestra::somethingIn(change.folder, Kestra::nameOf(path)) : Kestra::somethingAt(path);
-}
-
-SavesManager::ListBefore SavesManager::listBefore(FolderChange& change)
-{
-    const SettingsRead& read = settingsRead(change);
-    return {read.present, read.got == Kestra::DiskFileResult::Opened, read.bytes, synced_};
-}
-
-void SavesManager::putListBack(FolderChange& change, const ListBefore& before)
-{
+    undoing_ = true;
+    if (!listBefore_)
+        return;
     // This copy's base goes back with the file: the list it wrote is no longer on the disk.
-    synced_ = before.synced;
-    const std::string path = diskPath(settingsPath());
-    const bool putBack = before.read      ? writeFile(change, settingsPath(), before.bytes, nullptr, false).problem == Problem::None
-                         : !before.present ? removeFile(change, path)
+    const ListBefore before = std::move(*listBefore_);
+    listBefore_.reset();
+    saves_.synced_ = before.synced;
+    const std::string path = saves_.diskPath(saves_.settingsPath());
+    const bool putBack = before.read      ? write(path, before.bytes, nullptr, false).problem == Problem::None
+                         : !before.present ? remove(path)
                                            : false;
     if (!putBack)
         logf(LogStream::Error, "%s could not be put back as it was before the change\n", path.c_str());

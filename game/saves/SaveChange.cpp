@@ -45,19 +45,6 @@ SaveResult SavesManager::SaveChange::refusal(Problem problem, std::string detail
     return refused;
 }
 
-SaveResult SavesManager::SaveChange::take()
-{
-    if (slot_ >= GameModeSettings::kSlotCount) {
-        logf(LogStream::Error, "Could not save the game: there is no slot %u\n", unsigned(slot_));
-        SaveResult refused;
-        refused.problem = Problem::NoSuchSlot;
-        refused.slot = slot_;
-        return refused;
-    }
-    hold_.emplace(saves_, change_);
-    return hold_->held() ? SaveResult() : saves_.lockRefusal(change_, slot_);
-}
-
 SaveResult SavesManager::SaveChange::decide(SaveIntent intent)
 {
     const std::vector<uint8_t> list = saves_.settingsOnDisk(change_);
@@ -66,14 +53,14 @@ SaveResult SavesManager::SaveChange::decide(SaveIntent intent)
     before_ = settings_.slot(slot_);
     // What stands at the slot's name, read once, and the rule it calls for.
     int unreadable = 0;
-    hadSave_ = saves_.readSlotFile(change_, slot_, onDisk_, &unreadable) == LoadResult::Ok;
+    hadSave_ = change_.readSlot(slot_, onDisk_, &unreadable) == LoadResult::Ok;
     if (unreadable != 0)
         return cannotReadSlot(path_, slot_, unreadable);
     SlotStamp stamp;
     const SlotStamp::State stampState = hadSave_ ? SlotStamp::read(onDisk_, stamp) : SlotStamp::State::Damaged;
-    facts_.file = hadSave_                        ? SaveRules::FileAt::Save
-                  : saves_.somethingInFolder(change_, path_) ? SaveRules::FileAt::Another
-                                               : SaveRules::FileAt::Nothing;
+    facts_.file = hadSave_             ? SaveRules::FileAt::Save
+                  : change_.has(path_) ? SaveRules::FileAt::Another
+                                       : SaveRules::FileAt::Nothing;
     const std::optional<uint32_t> ownSave = saves_.ownSave(slot_);
     facts_.ownSave = hadSave_ && ownSave && checksumOf(onDisk_) == *ownSave;
     facts_.stamped = stampState == SlotStamp::State::Valid;
@@ -88,8 +75,8 @@ SaveResult SavesManager::SaveChange::decide(SaveIntent intent)
                           (stampState == SlotStamp::State::None ||
                            (facts_.stamped && stamp.slot.campaignId == before_.campaignId));
     // What was read decides only when the folder was held all along.
-    if (!saves_.keepHold(change_))
-        return saves_.lockRefusal(change_, slot_);
+    if (!change_.keep())
+        return change_.refusal(slot_);
     facts_.anotherMayBeSaving = saves_.anotherMayHoldOldLock();
     rule_ = SaveRules::decideSave(facts_, intent.replacingShown);
     if (!SaveRules::refuses(rule_))
@@ -120,9 +107,9 @@ SaveResult SavesManager::SaveChange::keepAside()
     if (!SaveRules::keepsAside(rule_))
         return {};
     std::string why;
-    keptAside_ = saves_.moveFileAside(change_, path_, ".bak", true, &why);
-    if (keptAside_.empty() && change_.refused())
-        return saves_.lockRefusal(change_, slot_);
+    keptAside_ = change_.moveAside(path_, ".bak", true, &why);
+    if (keptAside_.empty() && !change_.held())
+        return change_.refusal(slot_);
     if (keptAside_.empty()) {
         logf(LogStream::Error, "Could not save the game: %s could not be kept aside: %s\n", path_.c_str(), why.c_str());
         return refusal(Problem::InTheWay, why);
@@ -141,9 +128,9 @@ SaveResult SavesManager::SaveChange::writeSide()
         return {};
     const std::vector<uint8_t> side = saves_.sideRecord()->capture(image_);
     sideFile_ = saves_.freeSidePath(slot_, saves_.sideRecordFor(change_, slot_, hadSave_ ? onDisk_ : std::vector<uint8_t>()));
-    saves_.writeFile(change_, sideFile_, side, &sideWritten_, false);
-    if (change_.restart)
-        return saves_.lockRefusal(change_, slot_);
+    change_.write(sideFile_, side, &sideWritten_, false);
+    if (!change_.held())
+        return change_.refusal(slot_);
     if (!sideWritten_)
         logf(LogStream::Error, "%s could not be written; the slot is saved without it\n", sideFile_.c_str());
     return {};
@@ -151,17 +138,15 @@ SaveResult SavesManager::SaveChange::writeSide()
 
 SaveResult SavesManager::SaveChange::writeSlot()
 {
-    return saves_.writeFile(change_, saves_.slotPath(slot_), image_, &slotWritten_);
+    return change_.write(saves_.slotPath(slot_), image_, &slotWritten_);
 }
 
 SaveResult SavesManager::SaveChange::writeList()
 {
-    ListBefore before = saves_.listBefore(change_);
     bool replaced = false;
     const SaveResult listSaved = saves_.syncSettings(change_, true, &replaced, slot_);
     if (!replaced)
         return listSaved.problem == Problem::None ? refusal(Problem::Failed) : listSaved;
-    listBefore_ = std::move(before);
     return {};
 }
 
@@ -177,10 +162,10 @@ SaveResult SavesManager::SaveChange::confirm()
     }
     // Its folder moved away or covered since: the save is not where the game finds it, and is
     // undone where it was made.
-    if (!saves_.keepHold(change_) && change_.replaced)
-        return undo(saves_.lockRefusal(change_, slot_));
+    if (!change_.keep() && change_.folderReplaced())
+        return undo(change_.refusal(slot_));
     std::vector<uint8_t> written;
-    const bool slotRead = saves_.readSlotFileAgain(change_, slot_, written) == LoadResult::Ok;
+    const bool slotRead = change_.readSlotAgain(slot_, written) == LoadResult::Ok;
     // The record just written beside the game saved is the slot's own: the other name goes unread.
     if (slotRead && written == image_ && sideWritten_)
         saves_.keepOnlySide(change_, slot_, sideFile_);
@@ -209,27 +194,25 @@ SaveResult SavesManager::SaveChange::undo(SaveResult failed)
     // shows (a file kept aside goes back below).
     // Like every write, the undo's moves and removals are made only with the folder still held:
     // a copy that lost it leaves the folder as another copy may have made it since.
-    change_.undoing = true;
-    // The list first: at no moment does it describe a game whose file is gone.
-    if (listBefore_)
-        saves_.putListBack(change_, *listBefore_);
+    // The list first (FolderChange::undo): at no moment does it describe a game whose file is gone.
+    change_.undo();
     if (slotWritten_) {
         bool restored = true;
         if (keptAside_.empty() && hadSave_)
-            restored = saves_.writeFile(change_, saves_.slotPath(slot_), onDisk_).problem == Problem::None;
+            restored = change_.write(saves_.slotPath(slot_), onDisk_).problem == Problem::None;
         else if (facts_.file == SaveRules::FileAt::Nothing)
-            restored = saves_.removeFile(change_, path_);
+            restored = change_.remove(path_);
         if (!restored)
             logf(LogStream::Error, "%s now holds a save that settings.sav does not describe\n", path_.c_str());
     }
     settings_.setSlot(slot_, before_);
     if (!writing_)
         return failed;
-    if (!keptAside_.empty() && !saves_.renameFile(change_, keptAside_, path_))
+    if (!keptAside_.empty() && !change_.rename(keptAside_, path_))
         logf(LogStream::Error, "%s stays kept as %s\n", path_.c_str(), keptAside_.c_str());
     // The side record this save wrote goes with it: the slot's own record, under the other name,
     // stays beside what stands there again, and nothing beside a slot left empty.
-    if (sideWritten_ && !saves_.removeFile(change_, saves_.diskPath(sideFile_)))
+    if (sideWritten_ && !change_.remove(saves_.diskPath(sideFile_)))
         logf(LogStream::Error, "%s could not be removed with the save that wrote it\n", sideFile_.c_str());
     return failed;
 }
@@ -240,32 +223,20 @@ SavesManager::DeleteChange::DeleteChange(SavesManager& saves, FolderChange& chan
 {
 }
 
-SaveResult SavesManager::DeleteChange::take()
-{
-    SaveResult refused;
-    refused.slot = slot_;
-    if (slot_ >= GameModeSettings::kSlotCount) {
-        refused.problem = Problem::NoSuchSlot;
-        return refused;
-    }
-    hold_.emplace(saves_, change_);
-    return hold_->held() ? SaveResult() : saves_.lockRefusal(change_, slot_);
-}
-
 SaveResult SavesManager::DeleteChange::decide()
 {
     const std::vector<uint8_t> list = saves_.settingsOnDisk(change_);
     std::vector<uint8_t> image;
     SlotStamp stamp;
     int unreadable = 0;
-    const LoadResult read = saves_.readSlotFile(change_, slot_, image, &unreadable);
+    const LoadResult read = change_.readSlot(slot_, image, &unreadable);
     if (unreadable != 0)
         return cannotReadSlot(path_, slot_, unreadable);
     const SlotStamp::State stampState = read == LoadResult::Ok ? SlotStamp::read(image, stamp) : SlotStamp::State::Damaged;
     SaveRules::SlotFacts facts;
-    facts.file = read == LoadResult::Ok         ? SaveRules::FileAt::Save
-                 : saves_.somethingInFolder(change_, path_) ? SaveRules::FileAt::Another
-                                              : SaveRules::FileAt::Nothing;
+    facts.file = read == LoadResult::Ok ? SaveRules::FileAt::Save
+                 : change_.has(path_)   ? SaveRules::FileAt::Another
+                                        : SaveRules::FileAt::Nothing;
     facts.stamped = stampState == SlotStamp::State::Valid;
     facts.rebuildFinds = facts.file == SaveRules::FileAt::Save && stampState != SlotStamp::State::Damaged;
     // Without a list on disk (missing or damaged) the row is checked against the stamp alone.
@@ -274,8 +245,8 @@ SaveResult SavesManager::DeleteChange::decide()
                                                           : shown_;
     facts.shownIsOnDisk = onDisk == shown_;
     rule_ = SaveRules::decideDelete(facts, shown_.campaignId != GameModeSettings::kNoCampaign);
-    if (!saves_.keepHold(change_))
-        return saves_.lockRefusal(change_, slot_);
+    if (!change_.keep())
+        return change_.refusal(slot_);
     if (rule_ != SaveRules::DeleteRule::RefuseChanged)
         return {};
     logf(LogStream::Error, "%s: not deleted, it holds another game than the one shown (campaign %d, year %u)\n",
@@ -294,11 +265,11 @@ SaveResult SavesManager::DeleteChange::keepAside()
     if (rule_ != SaveRules::DeleteRule::MoveAsideSave)
         return {};
     std::string why;
-    keptAside_ = saves_.moveFileAside(change_, path_, ".bak", true, &why);
+    keptAside_ = change_.moveAside(path_, ".bak", true, &why);
     if (!keptAside_.empty())
         return {};
-    if (change_.refused())
-        return saves_.lockRefusal(change_, slot_);
+    if (!change_.held())
+        return change_.refusal(slot_);
     logf(LogStream::Error, "%s could not be deleted: %s\n", path_.c_str(), why.c_str());
     SaveResult refused = failureOf(path_, EIO);
     refused.detail = why;
@@ -312,13 +283,10 @@ SaveResult SavesManager::DeleteChange::writeList()
     ownSave_ = saves_.ownSave(slot_);
     saves_.setOwnSave(slot_, std::nullopt);
     cleared_ = true;
-    ListBefore before = saves_.listBefore(change_);
     bool replaced = false;
     SaveResult written = saves_.syncSettings(change_, true, &replaced, slot_);
-    if (replaced) {
-        listBefore_ = std::move(before);
+    if (replaced)
         return {};
-    }
     if (written.problem == Problem::None)
         written.problem = Problem::Failed;
     return written;
@@ -328,8 +296,8 @@ SaveResult SavesManager::DeleteChange::confirm()
 {
     // Its folder moved away or covered since: the deletion is not where the game looks, and is
     // undone where it was made.
-    if (!saves_.keepHold(change_) && change_.replaced)
-        return undo(saves_.lockRefusal(change_, slot_));
+    if (!change_.keep() && change_.folderReplaced())
+        return undo(change_.refusal(slot_));
     if (!keptAside_.empty())
         logf(LogStream::Error, "%s is deleted; the file is kept as %s\n", path_.c_str(), keptAside_.c_str());
     // No later save of the slot has been written yet, so none of its records is taken. They are
@@ -337,10 +305,10 @@ SaveResult SavesManager::DeleteChange::confirm()
     // check is not where the game looks, and the deletion is undone there.
     for (const std::string& side : saves_.sidePaths(slot_)) {
         const std::string path = saves_.diskPath(side);
-        if (!saves_.somethingInFolder(change_, path) || saves_.removeFile(change_, path))
+        if (!change_.has(path) || change_.remove(path))
             continue;
-        if (change_.replaced)
-            return undo(saves_.lockRefusal(change_, slot_));
+        if (change_.folderReplaced())
+            return undo(change_.refusal(slot_));
         logf(LogStream::Error, "%s could not be removed with its deleted slot\n", side.c_str());
     }
     saves_.saveVolumes(change_);
@@ -354,17 +322,15 @@ SaveResult SavesManager::DeleteChange::undo(SaveResult failed)
         return failed;
     settings_.setSlot(slot_, shown_);
     saves_.setOwnSave(slot_, ownSave_);
-    change_.undoing = true;
-    if (change_.replaced)
+    if (change_.folderReplaced())
         logf(LogStream::Error, "%s is not deleted: its folder was moved away or replaced meanwhile\n", path_.c_str());
-    if (listBefore_)
-        saves_.putListBack(change_, *listBefore_);
-    if (!keptAside_.empty() && !saves_.renameFile(change_, keptAside_, path_))
+    change_.undo();
+    if (!keptAside_.empty() && !change_.rename(keptAside_, path_))
         logf(LogStream::Error, "%s stays kept as %s\n", path_.c_str(), keptAside_.c_str());
     return failed;
 }
 
-SavesManager::LoadChange::LoadChange(SavesManager& saves, uint8_t slot) : saves_(saves), slot_(slot)
+SavesManager::LoadChange::LoadChange(SavesManager& saves, uint8_t slot) : saves_(saves), slot_(slot), change_(saves)
 {
     if (saves_.sideRecord())
         saves_.sideRecord()->beginLoad();
@@ -372,12 +338,12 @@ SavesManager::LoadChange::LoadChange(SavesManager& saves, uint8_t slot) : saves_
 
 void SavesManager::LoadChange::take()
 {
-    hold_.emplace(saves_, change_);
+    hold_.emplace(change_);
 }
 
 SavesManager::LoadResult SavesManager::LoadChange::read()
 {
-    LoadResult result = saves_.readSlotFile(change_, slot_, image_);
+    LoadResult result = change_.readSlot(slot_, image_);
     SlotStamp stamp;
     // The description sealed with the image wins over "settings.sav"'s, which a stop between the
     // two writes may have left one save behind; a stamp of another campaign is refused below.

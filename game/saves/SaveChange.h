@@ -1,5 +1,6 @@
 // A save, a deletion and a continue of a slot, each a transaction: the folder held, what stands there read once and the rule it calls for, then the writes in their order, or everything undone; a continue restores the campaign once the folder is given back.
 #pragma once
+#include "game/saves/FolderChange.h"
 #include "game/saves/SaveRules.h"
 #include "game/saves/SavesManager.h"
 #include "game/saves/SlotStamp.h"
@@ -17,9 +18,8 @@ public:
     SaveChange(const SaveChange&) = delete;
     SaveChange& operator=(const SaveChange&) = delete;
 
-    // Each step answers the save's result so far: done, or why not (then undo).
-    // The folder held for the whole save; nothing is written without it.
-    SaveResult take();
+    // Each step answers the save's result so far: done, or why not (then undo). The change is
+    // taken first for the slot (FolderChange::take): nothing is written without the folder.
     // The list and the slot's file read (once), and whether this save may replace what is there.
     SaveResult decide(SaveIntent intent);
     // The working copy committed into the slot's description, and the image built from it.
@@ -48,7 +48,6 @@ private:
     // it described the slot so itself since it last wrote the settings.
     const GameModeSettings::Slot shown_;
     const bool describedHere_;
-    std::optional<FolderHold> hold_;
     GameModeSettings::Slot before_;  // the description once the list was read again
     std::vector<uint8_t> onDisk_;    // the slot's file as read, when it is a whole save
     bool hadSave_ = false;
@@ -63,8 +62,6 @@ private:
     std::string sideFile_;
     bool sideWritten_ = false;
     bool slotWritten_ = false;
-    // The list as it was, once the save's list took its place.
-    std::optional<ListBefore> listBefore_;
 };
 
 class SavesManager::DeleteChange {
@@ -73,8 +70,8 @@ public:
     DeleteChange(const DeleteChange&) = delete;
     DeleteChange& operator=(const DeleteChange&) = delete;
 
-    SaveResult take();
-    // The list and the slot's file read (once): only the game the row showed is deleted.
+    // The change taken first for the slot (FolderChange::take); then the list and the slot's file
+    // read (once): only the game the row showed is deleted.
     SaveResult decide();
     // The save goes aside as "slotN.sav.bak", so that no rebuild of the list brings it back.
     SaveResult keepAside();
@@ -93,12 +90,10 @@ private:
     const std::string path_;
     // What the row showed, before anything of the folder is read again.
     const GameModeSettings::Slot shown_;
-    std::optional<FolderHold> hold_;
     SaveRules::DeleteRule rule_ = SaveRules::DeleteRule::MoveAsideSave;
     std::string keptAside_;
     bool cleared_ = false;
     std::optional<uint32_t> ownSave_;
-    std::optional<ListBefore> listBefore_;
 };
 
 class SavesManager::LoadChange {
@@ -129,7 +124,7 @@ private:
     const uint8_t slot_;
     // The continue's own change of the folder: the hold while the slot is read, and those reads.
     FolderChange change_;
-    std::optional<FolderHold> hold_;
+    std::optional<FolderChange::Hold> hold_;
     std::vector<uint8_t> image_;
     SideFile side_;
 };

@@ -9,6 +9,7 @@
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/GameServices.h"
 #include "game/saves/CampaignSaves.h"
+#include "game/saves/FolderChange.h"
 #include "game/saves/SaveChange.h"
 #include "game/saves/SaveRules.h"
 #include "game/saves/SlotStamp.h"
@@ -96,6 +97,29 @@ extern "C" const bool meridanSavesServiceNamed =
 SavesManager::SavesManager() = default;
 SavesManager::~SavesManager() = default;
 
+// What a system error number means to a save.
+SaveResult SavesManager::failureOf(const std::string& path, int error)
+{
+    SaveResult result;
+    result.file = Kestra::nameOf(path);
+    result.detail = std::strerror(error);
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: result.problem = Problem::DiskFull; break;
+    case EACCES:
+    case EPERM:
+    case EROFS: result.problem = Problem::NotAllowed; break;
+    case EISDIR:
+    case ENOTDIR:
+    case ENOTEMPTY:
+    case EEXIST:
+    case ELOOP: result.problem = Problem::InTheWay; break;
+    default: result.problem = Problem::Failed; break;
+    }
+    return result;
+}
+
 uint32_t SavesManager::checksumOf(const std::vector<uint8_t>& image)
 {
     return SlotStamp::crc32(image.data(), image.size());
@@ -150,8 +174,8 @@ void SavesManager::init()
     initialised_ = true;
     // Read with the folder held when it can be; the volumes first, since a damaged
     // "settings.sav" is written afresh with them.
-    FolderChange change;
-    const FolderHold hold(*this, change);
+    FolderChange change(*this);
+    const FolderChange::Hold hold(change);
     loadVolumes(change);
     loadSettings(change);
     synced_ = GameModeSettings::instance()->record();
@@ -167,6 +191,13 @@ void SavesManager::makeFolder()
         Kestra::Platform::createFolders(path);
 }
 
+bool SavesManager::anotherMayHoldOldLock() const
+{
+    // Held with the folder itself locked, no copy can be half-way through a change.
+    return !lock_.holdsFolder() && newLockFileAt_ &&
+           std::chrono::steady_clock::now() - *newLockFileAt_ < std::chrono::milliseconds(kChangeMs);
+}
+
 template <typename Attempt>
 SaveResult SavesManager::asOneChange(Attempt attempt)
 {
@@ -178,9 +209,9 @@ SaveResult SavesManager::asOneChange(Attempt attempt)
     const std::vector<uint8_t> synced = synced_;
     for (int tries = 1;; ++tries) {
         // Each attempt is a change of its own: its hold, its reads, whether it is to start over.
-        FolderChange change;
+        FolderChange change(*this);
         SaveResult result = attempt(change);
-        if (!change.restart || tries == kAttempts)
+        if (!change.toStartOver() || tries == kAttempts)
             return result;
         logf(LogStream::Error, "The change is made again from what the folder holds now\n");
         settings->restoreSlotsAndHints(shown);
@@ -215,15 +246,6 @@ std::array<std::string, 2> SavesManager::sidePaths(uint8_t slot) const
     return {first, first + "2"};
 }
 
-std::string SavesManager::sidePath(uint8_t slot) const
-{
-    FolderChange unheld;
-    std::vector<uint8_t> image;
-    readSlotFile(unheld, slot, image);
-    const SideFile side = sideRecordFor(unheld, slot, image);
-    return side.path.empty() ? sidePaths(slot)[0] : side.path;
-}
-
 SavesManager::SideFile SavesManager::sideRecordFor(const FolderChange& change, uint8_t slot,
                                                   const std::vector<uint8_t>& image) const
 {
@@ -231,7 +253,7 @@ SavesManager::SideFile SavesManager::sideRecordFor(const FolderChange& change, u
     for (const std::string& path : sidePaths(slot)) {
         // Read only when it is a regular file within its limit.
         std::vector<uint8_t> bytes;
-        if (readFolderFile(change, diskPath(path), kMaxSideSize, bytes) != Kestra::DiskFileResult::Opened || bytes.empty())
+        if (change.read(diskPath(path), kMaxSideSize, bytes) != Kestra::DiskFileResult::Opened || bytes.empty())
             continue;
         const bool own = sideRecord_ && !image.empty() && sideRecord_->belongsTo(bytes, image);
         if (own || found.path.empty())
@@ -251,13 +273,13 @@ std::string SavesManager::freeSidePath(uint8_t slot, const SideFile& held) const
 void SavesManager::keepOnlyOwnSide(FolderChange& change, uint8_t slot)
 {
     std::vector<uint8_t> image;
-    if (readSlotFile(change, slot, image) == LoadResult::Ok)
+    if (change.readSlot(slot, image) == LoadResult::Ok)
         keepOnlyOwnSide(change, slot, image);
 }
 
 void SavesManager::keepOnlyOwnSide(FolderChange& change, uint8_t slot, const std::vector<uint8_t>& image)
 {
-    if (!files() || !change.mayWrite())
+    if (!files() || !change.held())
         return;
     const SideFile own = sideRecordFor(change, slot, image);
     if (own.own)
@@ -266,11 +288,11 @@ void SavesManager::keepOnlyOwnSide(FolderChange& change, uint8_t slot, const std
 
 void SavesManager::keepOnlySide(FolderChange& change, uint8_t slot, const std::string& own)
 {
-    if (!files() || !change.mayWrite())
+    if (!files() || !change.held())
         return;
     for (const std::string& path : sidePaths(slot))
-        if (path != own && somethingInFolder(change, diskPath(path)))
-            removeFile(change, diskPath(path));
+        if (path != own && change.has(diskPath(path)))
+            change.remove(diskPath(path));
 }
 
 SaveResult SavesManager::saveSettings()
@@ -281,17 +303,17 @@ SaveResult SavesManager::saveSettings()
 SaveResult SavesManager::saveSettings(FolderChange& change)
 {
     // Part of the change under way: it is that change's to start over.
-    change.restart = false;
+    change.clearStartOver();
     return writeSettingsOnce(change);
 }
 
 SaveResult SavesManager::writeSettingsOnce(FolderChange& change)
 {
-    const FolderHold hold(*this, change);
-    if (!hold.held()) {
+    const FolderChange::Hold hold(change);
+    if (!change.held()) {
         // Nothing unlocked: what this copy changed waits for its next write.
         syncSettings(change, false);
-        SaveResult kept = lockRefusal(change);
+        SaveResult kept = change.refusal();
         kept.pending = true;
         return kept;
     }
@@ -313,7 +335,7 @@ SaveResult SavesManager::clearSlot(uint8_t slot)
 SaveResult SavesManager::clearSlotOnce(FolderChange& change, uint8_t slot)
 {
     DeleteChange deletion(*this, change, slot);
-    SaveResult step = deletion.take();
+    SaveResult step = change.take(slot);
     if (step)
         step = deletion.decide();
     if (step)
@@ -325,7 +347,7 @@ SaveResult SavesManager::clearSlotOnce(FolderChange& change, uint8_t slot)
 
 bool SavesManager::holdsAnotherGame(uint8_t slot)
 {
-    FolderChange change;
+    FolderChange change(*this);
     return holdsAnotherGame(change, slot);
 }
 
@@ -335,10 +357,10 @@ bool SavesManager::holdsAnotherGame(FolderChange& change, uint8_t slot)
         GameModeSettings::instance()->slotCampaignId(slot) == GameModeSettings::kNoCampaign)
         return false;
     // Read with the folder held (inside a save, with the save's own reads).
-    const FolderHold hold(*this, change);
+    const FolderChange::Hold hold(change);
     std::vector<uint8_t> image;
     const std::optional<uint32_t> own = ownSave(slot);
-    return readSlotFile(change, slot, image) == LoadResult::Ok && !(own && checksumOf(image) == *own);
+    return change.readSlot(slot, image) == LoadResult::Ok && !(own && checksumOf(image) == *own);
 }
 
 void SavesManager::loadVolumes(const FolderChange& change)
@@ -349,10 +371,10 @@ void SavesManager::loadVolumes(const FolderChange& change)
     std::vector<uint8_t> bytes;
     std::string problem;
     int error = 0;
-    const Kestra::DiskFileResult got = readFolderFile(change, path, kVolumesSize, bytes, &problem, &error);
-    if (got == Kestra::DiskFileResult::Missing && !somethingInFolder(change, path))
+    const Kestra::DiskFileResult got = change.read(path, kVolumesSize, bytes, &problem, &error);
+    if (got == Kestra::DiskFileResult::Missing && !change.has(path))
         return;
-    if (cannotBeRead(got, error)) {
+    if (FolderChange::cannotBeRead(got, error)) {
         logf(LogStream::Error, "%s cannot be read (%s); the volumes are the defaults\n", path.c_str(), problem.c_str());
         return;
     }
@@ -382,7 +404,7 @@ bool SavesManager::saveVolumes(FolderChange& change)
     if (syncedVolumes_ == volumes)
         return true;
     const std::vector<uint8_t> bytes = volumesRecord(volumes);
-    if (writeFile(change, folder_ + kVolumesFile, bytes).problem != Problem::None)
+    if (change.write(folder_ + kVolumesFile, bytes).problem != Problem::None)
         return false;
     syncedVolumes_ = volumes;
     return true;
@@ -411,7 +433,7 @@ SaveResult SavesManager::saveOnce(FolderChange& change, uint8_t slot, uint8_t ow
                                   SaveIntent intent)
 {
     SaveChange save(*this, change, slot, own);
-    SaveResult step = save.take();
+    SaveResult step = change.take(slot);
     if (step)
         step = save.decide(intent);
     if (step)
@@ -445,7 +467,7 @@ SaveResult SavesManager::saveFromMenu(uint8_t slot, uint8_t savingPlayerId, Save
     SaveResult saved = asOneChange([&](FolderChange& change) {
         // Whether the campaign's own slot holds another copy's game, and the save, under one
         // taking of the folder.
-        const FolderHold hold(*this, change);
+        const FolderChange::Hold hold(change);
         ownTaken = own < GameModeSettings::kSlotCount && own != slot && holdsAnotherGame(change, own);
         return saveOnce(change, slot, ownTaken ? GameModeSettings::kNoSlot : own, savingPlayerId, intent);
     });
@@ -473,18 +495,6 @@ bool SavesManager::checkStamp(const std::vector<uint8_t>& image, uint8_t slot) c
     }
     return true;
 }
-
-SavesManager::LoadResult SavesManager::checkSlotFile(uint8_t slot)
-{
-    // A slot file is replaced whole: it is read without the folder, never waiting on another copy.
-    FolderChange unheld;
-    std::vector<uint8_t> image;
-    const LoadResult result = readSlotFile(unheld, slot, image);
-    if (result != LoadResult::Ok)
-        return result;
-    return checkStamp(image, slot) ? LoadResult::Ok : LoadResult::Damaged;
-}
-
 
 bool SavesManager::checkImage(const std::vector<uint8_t>& image, uint8_t slot) const
 {
@@ -534,10 +544,10 @@ void SavesManager::stampLoadedSave(uint8_t slot, const std::vector<uint8_t>& ima
     // saved there since.
     if (computersOnly_ || SlotStamp::read(image, existing) != SlotStamp::State::None || !stamp.describesGame())
         return;
-    FolderChange change;
-    const FolderHold hold(*this, change);
+    FolderChange change(*this);
+    const FolderChange::Hold hold(change);
     std::vector<uint8_t> onDisk;
-    if (!hold.held() || readSlotFile(change, slot, onDisk) != LoadResult::Ok || onDisk != image)
+    if (!change.held() || change.readSlot(slot, onDisk) != LoadResult::Ok || onDisk != image)
         return;
     std::vector<uint8_t> stamped = image;
     stamp.place(stamped);
@@ -545,13 +555,13 @@ void SavesManager::stampLoadedSave(uint8_t slot, const std::vector<uint8_t>& ima
     const SideFile side = sideRecordFor(change, slot, image);
     if (side.own) {
         const std::vector<uint8_t> bound = sideRecord_->rebind(side.bytes, image, stamped);
-        if (bound.empty() || !writeFile(change, freeSidePath(slot, side), bound)) {
+        if (bound.empty() || !change.write(freeSidePath(slot, side), bound)) {
             keepOnlyOwnSide(change, slot);
             return;
         }
     }
     bool replaced = false;
-    writeFile(change, slotPath(slot), stamped, &replaced);
+    change.write(slotPath(slot), stamped, &replaced);
     keepOnlyOwnSide(change, slot);
     if (!replaced)
         return;

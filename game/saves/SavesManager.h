@@ -221,8 +221,10 @@ public:
     bool holdsAnotherGame(uint8_t slot);
     // Gives a slot the description its file's stamp holds when this copy shows it otherwise
     // (another copy of the game may have saved there since the list was shown), and saves the
-    // settings. True when the description changed. With `file`, what checkSlotFile says of the
-    // file then, from the same read.
+    // settings. True when the description changed. With `file`, what can be told of the file then,
+    // from the same read, before its campaign's map is read: Ok for a readable regular file of
+    // exactly 2,886 bytes whose stamp, when it has one, holds and names the campaign the list
+    // gives the slot; else why not.
     bool correctFromStamp(uint8_t slot, LoadResult* file = nullptr);
 
     // Saves the campaign into a slot: the side record (under the name the slot file's record
@@ -267,18 +269,10 @@ public:
 
 private:
     friend struct SavesPeer;
-    // One change of the folder: the hold taken for it and its state, what it read of the files,
-    // and whether it is to start over (below).
-    struct FolderChange;
+    // One change of the folder, from its hold to its last write or its undo (FolderChange.h).
+    class FolderChange;
     // Who writes the campaign into the slot images and restores it (setCampaignImage).
     static CampaignSlotImage* campaignImage();
-    // Of the two, the one holding the record of the slot file on disk; else the one holding
-    // anything, else the first.
-    std::string sidePath(uint8_t slot) const;
-    // What can be told of a slot file before its campaign's map is read: present, a readable
-    // regular file of exactly 2,886 bytes, and, when it is stamped, a stamp that holds and names
-    // the campaign "settings.sav" gives the slot.
-    LoadResult checkSlotFile(uint8_t slot);
     // What the game's slot holds for this copy: the checksum of the slot file as this copy last
     // wrote or loaded it (none: another copy's, or nothing of this copy's); the one place it changes.
     std::optional<uint32_t> ownSave(uint8_t slot) const { return ownSaves_[slot]; }
@@ -302,18 +296,6 @@ private:
     void loadSettings(FolderChange& change);
     // holdsAnotherGame within a change under way (a save's).
     bool holdsAnotherGame(FolderChange& change, uint8_t slot);
-    // Reads a whole slot file; with the folder held, once for the whole change (as settingsRead).
-    // `error`: the system's error number when it could not be read for a reason that says nothing
-    // of what it holds (cannotBeRead), else 0.
-    LoadResult readSlotFile(FolderChange& change, uint8_t slot, std::vector<uint8_t>& image,
-                            int* error = nullptr) const;
-    // The same from the disk, whatever was read before: another copy may have written it since.
-    LoadResult readSlotFileAgain(FolderChange& change, uint8_t slot, std::vector<uint8_t>& image) const;
-    struct SlotRead {
-        LoadResult result = LoadResult::Missing;
-        std::vector<uint8_t> image;
-        int error = 0;
-    };
     // The stamp and the slot's description agree (or the file has no stamp); says on stderr
     // what does not.
     bool checkStamp(const std::vector<uint8_t>& image, uint8_t slot) const;
@@ -375,127 +357,11 @@ private:
     GameModeSettings::Merge mergeWithFolder(FolderChange& change, const std::vector<uint8_t>& mine, int changing);
     // The change's own merge, taken, when a write may use it as it stands (see syncSettings).
     std::optional<GameModeSettings::Merge> keptMerge(FolderChange& change, int changing) const;
-    // A file of the folder (by its disk path) read, or looked for, within the change's own folder
-    // once it holds it, wherever that folder stands now; by its path otherwise.
-    Kestra::DiskFileResult readFolderFile(const FolderChange& change, const std::string& path, size_t maxBytes,
-                                          std::vector<uint8_t>& bytes, std::string* problem = nullptr,
-                                          int* error = nullptr) const;
-    bool somethingInFolder(const FolderChange& change, const std::string& path) const;
-    // "settings.sav" as a change found it before writing it, and this copy's base for merging it
-    // then: what the change's undo puts back.
-    struct ListBefore {
-        bool present = false;
-        bool read = false;
-        std::vector<uint8_t> bytes;
-        std::vector<uint8_t> synced;
-    };
-    ListBefore listBefore(FolderChange& change);
-    void putListBack(FolderChange& change, const ListBefore& before);
     // "settings.sav" as a valid record, or empty.
     std::vector<uint8_t> settingsOnDisk(FolderChange& change) const;
-    // Whether a file could not be read for a reason that says nothing of what it holds (its name
-    // too long for the system, a permission, a failing disk): `got` and the system's error number.
-    static bool cannotBeRead(Kestra::DiskFileResult got, int error)
-    {
-        return got == Kestra::DiskFileResult::Unreadable && error != 0 && error != ELOOP;
-    }
-    // "settings.sav" as read from the disk: what the read found, the bytes and the system's words.
-    struct SettingsRead {
-        Kestra::DiskFileResult got = Kestra::DiskFileResult::Missing;
-        std::vector<uint8_t> bytes;
-        std::string problem;
-        // The system's error number when it could not be read, else 0.
-        int error = 0;
-        // Something stands at its name (a link to nothing reads as missing).
-        bool present = false;
-        // It could not be read (cannotBeRead): no damage, and nothing to write over.
-        bool unreadable() const { return cannotBeRead(got, error); }
-    };
-    // With the folder held, "settings.sav" is read once for the whole change: no other copy writes
-    // it then, and this copy's own changes of it go through the folder's file changes below, which
-    // drop the read.
-    const SettingsRead& settingsRead(FolderChange& change) const;
-    // A change of the folder, owned by the transaction that makes it (asOneChange makes one per
-    // attempt) and handed to each of its steps: the hold it took and its state, the reads it made,
-    // and how far it got. Nothing of it outlives the change.
-    struct FolderChange {
-        // Whether a write may go ahead now: the folder is held.
-        bool mayWrite() const { return depth > 0 && state == Kestra::FolderLock::State::Held; }
-        // The reads of "settings.sav" and of the slot files kept for the change, and what was
-        // merged of them; all of it when the folder is taken or given back.
-        void forgetReads()
-        {
-            settingsRead.reset();
-            slotReads = {};
-            list.reset();
-        }
-        // How many holds of the folder (FolderHold) are open in the change, and what the first
-        // found.
-        int depth = 0;
-        Kestra::FolderLock::State state = Kestra::FolderLock::State::Unavailable;
-        // The hold was taken again and another copy had changed what the change read; the change
-        // has begun on the disk; the change is to start over; the change is being undone (what it
-        // changed is put back, with the folder held, though it is to start over).
-        bool renewed = false;
-        bool begun = false;
-        bool restart = false;
-        bool undoing = false;
-        // The game's folder as the change opened it once it held it (closed with the hold): every
-        // file the change changes, it changes in this folder by name, wherever the folder stands.
-        int folder = -1;
-        // The folder at the game's path is no longer the change's (moved away, or covered by a
-        // mount): nothing more of the change is made, and its undo puts back, in its own folder,
-        // what it made there.
-        bool replaced = false;
-        // Whether the last check of the hold (keepHold) refused the change: the folder not held
-        // or no longer at the game's path, or the change to start over.
-        bool refused() const { return !mayWrite() || restart || replaced; }
-        // The read of "settings.sav" while the folder is held (settingsRead).
-        std::optional<SettingsRead> settingsRead;
-        // The read of each slot file while the folder is held (readSlotFile).
-        std::array<std::optional<SlotRead>, GameModeSettings::kSlotCount> slotReads{};
-        // The list as syncSettings last merged it with the folder's, made of the reads above and
-        // forgotten with them; what this copy held then, and the slot it left to the change.
-        struct MergedList {
-            GameModeSettings::Merge merge;
-            GameModeSettings::SlotsAndHints held;
-            int changing = -1;
-        };
-        std::optional<MergedList> list;
-    };
-    // The one path by which this copy changes a file of the folder besides writeFile: each, like
-    // writeFile, first checks that the folder is still held (keepHold) and changes nothing when
-    // not, and forgets what the change under way read of the files it touches (forgetReadOf), so
-    // that no read outlives a change. Paths are the disk's. A move aside answers the new name
-    // (empty when nothing moved, `why` then says why); the rest whether it was done.
-    std::string moveFileAside(FolderChange& change, const std::string& path, const char* suffix, bool rotate = false,
-                              std::string* why = nullptr);
-    bool renameFile(FolderChange& change, const std::string& from, const std::string& to);
-    bool removeFile(FolderChange& change, const std::string& path);
-    // A new, empty file, only where nothing stands (never through a link).
-    bool makeEmptyFile(FolderChange& change, const std::string& path);
-    // What the change under way read of the file at `path` (the game's path or the disk's).
-    void forgetReadOf(FolderChange& change, const std::string& path) const;
     // The volumes beside the settings: read at init, written when this copy changed them.
     void loadVolumes(const FolderChange& change);
     bool saveVolumes(FolderChange& change);
-    // The folder held for one change: the first taking waits (at most kLockWaitMs; not at all
-    // within kBusyRememberedMs of a taking that found the folder busy) and says on stderr when it
-    // could not hold the folder; a taking inside it neither waits nor releases, and shares its
-    // answer. Reading goes on without the folder; writing does not (mayWrite). It also takes
-    // what the lock kept aside from the lock file's place into the notice.
-    class FolderHold {
-    public:
-        FolderHold(SavesManager& saves, FolderChange& change);
-        ~FolderHold();
-        FolderHold(const FolderHold&) = delete;
-        FolderHold& operator=(const FolderHold&) = delete;
-        bool held() const;
-
-    private:
-        SavesManager& saves_;
-        FolderChange& change_;
-    };
     // One save of the campaign into a slot, from the taking of the folder to the last write or
     // the undo (SaveChange.cpp).
     class SaveChange;
@@ -507,34 +373,9 @@ private:
     // The tests' seam: called in each write once the folder was checked for the last time, just
     // before the new file (by its path in the game) takes its place.
     static inline std::function<void(const std::string&)> beforeRename_;
-    // The refusal of a write without the folder held: "saves.lock", busy or why it cannot be locked;
-    // the change's slot with it.
-    SaveResult lockRefusal(const FolderChange& change, uint8_t slot = 0) const;
-    // Replaces a file of the folder whole, with the folder held (refused otherwise); the folder
-    // is made first when missing. `replaced` says whether the new file is in the old one's place:
-    // once it is, the write is done, even when the folder could not be synced then (logged).
-    // A write that `decides` the change (the slot file of a save) marks it as begun on the disk.
-    SaveResult writeFile(FolderChange& change, const std::string& path, const std::vector<uint8_t>& bytes,
-                         bool* replaced = nullptr, bool decides = true);
-    // The one check of the hold, before each change of a file of the folder (the file changes
-    // above and writeFile make it) and before a decision counts: the folder is still held through
-    // the lock file at its path. When that file was replaced, the hold is taken again on the new
-    // one and what was read is read again; when another copy changed it meanwhile, a change not
-    // yet begun on the disk is refused and starts over (its restart), though its undo goes on.
-    // The change's own folder no longer at the game's path (replaced), it goes no further there
-    // (a change not yet begun starts over in the folder there now), and only its undo goes on in
-    // it, for as long as this copy holds it. False when it may not go on.
-    bool keepHold(FolderChange& change);
-    // The same at once, without taking anything again: just before a file takes its place.
-    bool holdsNow(const FolderChange& change) const;
-    // Whether the change's folder is the one at the game's path.
-    bool folderAtPath(const FolderChange& change) const;
     // Held through a lock file that replaced this copy's a moment ago (within kChangeMs), the
     // folder may still be held by a copy through the old one, half-way through its change.
     bool anotherMayHoldOldLock() const;
-    // Whether "settings.sav" and the slot files the change under way read are still as it read
-    // them; they are read again.
-    bool readsStillHold(FolderChange& change) const;
     // Runs a change, each attempt with a FolderChange of its own, again from its reads when it had
     // to start over (at most a few times).
     template <typename Attempt>

@@ -5,6 +5,7 @@
 #include "engine/platform/LogSink.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/saves/CampaignSaves.h"
+#include "game/saves/FolderChange.h"
 #include "game/saves/SlotStamp.h"
 
 #include <bitset>
@@ -18,29 +19,29 @@ using Problem = SaveResult::Problem;
 
 void SavesManager::loadSettings()
 {
-    FolderChange change;
+    FolderChange change(*this);
     loadSettings(change);
 }
 
 void SavesManager::loadSettings(FolderChange& change)
 {
     // Held once for the reading and whatever it writes (inside init, without a second wait).
-    const FolderHold hold(*this, change);
+    const FolderChange::Hold hold(change);
     GameModeSettings* settings = GameModeSettings::instance();
     // What the lock found stays to be told.
     std::string lockKeptAs = std::move(notice_.lockKeptAs);
     notice_ = {};
     notice_.lockKeptAs = std::move(lockKeptAs);
     const std::string path = diskPath(settingsPath());
-    const SettingsRead read = settingsRead(change);
+    const FolderChange::SettingsRead read = change.settings();
     const Kestra::DiskFileResult got = read.got;
     std::vector<uint8_t> bytes = read.bytes;
     if (!read.present) {
         settings->resetSlotsAndHints();
-        if (!change.mayWrite())
+        if (!change.held())
             return;
         // A new, empty file, only where the game's folder is: never through a link.
-        makeEmptyFile(change, path);
+        change.makeEmpty(path);
         return;
     }
     if (got == Kestra::DiskFileResult::Opened && bytes.empty()) {
@@ -113,18 +114,14 @@ bool SavesManager::takeMissingFile(const FolderChange& change, uint8_t slot)
         return false;
     // What a link leads to counts: a link to nothing, a folder, a pipe or a device holds no game.
     // A file that is there but cannot be read now (its permissions, a failing disk) keeps its row.
-    struct stat behind {};
     const std::string path = diskPath(slotPath(slot));
-    const int looked = change.folder >= 0 ? ::fstatat(change.folder, Kestra::nameOf(path).c_str(), &behind, 0)
-                                          : ::stat(path.c_str(), &behind);
-    const bool gone = looked != 0 ? errno == ENOENT || errno == ENOTDIR || errno == ELOOP : !S_ISREG(behind.st_mode);
-    if (!gone)
+    if (!change.noFileBehind(path))
         return false;
     takeFolderDescription(slot, GameModeSettings::Slot{});
     logf(LogStream::Error, "%s: settings.sav described a game there (campaign %d, year %u), but %s; "
                            "the slot is empty\n",
          slotPath(slot).c_str(), described.campaignId, unsigned(described.record.year),
-         somethingInFolder(change, path) ? "no file is behind its name" : "the file is gone");
+         change.has(path) ? "no file is behind its name" : "the file is gone");
     return true;
 }
 
@@ -135,7 +132,7 @@ std::bitset<GameModeSettings::kSlotCount> SavesManager::followStamps(FolderChang
         if (int(slot) == changing)
             continue;
         std::vector<uint8_t> image;
-        const LoadResult read = readSlotFile(change, slot, image);
+        const LoadResult read = change.readSlot(slot, image);
         changed[slot] =
             read == LoadResult::Ok ? takeStampDescription(slot, image) : read != LoadResult::WrongSize && takeMissingFile(change, slot);
     }
@@ -149,10 +146,10 @@ bool SavesManager::correctFromStamp(uint8_t slot, LoadResult* file)
             *file = LoadResult::NoSuchSlot;
         return false;
     }
-    FolderChange change;
-    const FolderHold hold(*this, change);
+    FolderChange change(*this);
+    const FolderChange::Hold hold(change);
     std::vector<uint8_t> image;
-    const LoadResult read = readSlotFile(change, slot, image);
+    const LoadResult read = change.readSlot(slot, image);
     const bool corrected = read == LoadResult::Ok && takeStampDescription(slot, image);
     if (file)
         *file = read != LoadResult::Ok ? read : checkStamp(image, slot) ? LoadResult::Ok : LoadResult::Damaged;
@@ -170,7 +167,7 @@ bool SavesManager::recoverDamagedList(FolderChange& change, const std::string& w
     notice_.damaged = true;
     // Kept aside as the slots' copies are: with nine kept, the oldest goes.
     std::string notMoved = "it could not be moved aside";
-    notice_.keptAs = change.mayWrite() ? moveFileAside(change, path, ".damaged", true, &notMoved) : std::string();
+    notice_.keptAs = change.held() ? change.moveAside(path, ".damaged", true, &notMoved) : std::string();
     if (notice_.keptAs.empty()) {
         keptAsideFailure_ = failureOf(path, errno != 0 ? errno : EEXIST);
         keptAsideFailure_.detail = notMoved;
@@ -196,7 +193,7 @@ bool SavesManager::recoverDamagedList(FolderChange& change, const std::string& w
             continue;
         std::vector<uint8_t> image;
         SlotStamp stamp;
-        const bool whole = readSlotFile(change, slot, image) == LoadResult::Ok;
+        const bool whole = change.readSlot(slot, image) == LoadResult::Ok;
         const SlotStamp::State state = whole ? SlotStamp::read(image, stamp) : SlotStamp::State::Damaged;
         const GameModeSettings::Slot listed = GameModeSettings::slotInRecord(damaged, slot);
         if (state == SlotStamp::State::Valid && stamp.describesGame()) {
@@ -266,8 +263,8 @@ GameModeSettings::Merge SavesManager::mergeWithFolder(FolderChange& change, cons
 
 std::optional<GameModeSettings::Merge> SavesManager::keptMerge(FolderChange& change, int changing) const
 {
-    std::optional<FolderChange::MergedList> kept = std::move(change.list);
-    change.list.reset();
+    std::optional<FolderChange::MergedList> kept = std::move(change.merged);
+    change.merged.reset();
     if (!kept || kept->changing != changing)
         return std::nullopt;
     // Kept, the folder has been held since and nothing read has changed: the list on disk, and
@@ -293,8 +290,8 @@ SaveResult SavesManager::syncSettings(FolderChange& change, bool write, bool* re
     GameModeSettings* settings = GameModeSettings::instance();
     // A list that cannot be read is not written over: what this copy changed stays to be written
     // by a write that can read it.
-    if (write && change.mayWrite() && settingsRead(change).unreadable()) {
-        const std::string why = settingsRead(change).problem;
+    if (write && change.held() && change.settings().unreadable()) {
+        const std::string why = change.settings().problem;
         logf(LogStream::Error, "%s is not written: it cannot be read (%s)\n", diskPath(settingsPath()).c_str(),
              why.c_str());
         syncSettings(change, false);
@@ -306,12 +303,12 @@ SaveResult SavesManager::syncSettings(FolderChange& change, bool write, bool* re
     }
     // A write that finds the list damaged does what a start does, and tells the player; one that
     // cannot keep it aside writes nothing over it, and says why.
-    if (write && change.mayWrite() && settingsDamagedOnDisk(change)) {
-        change.list.reset();
-        if (!recoverDamagedList(change, "found by a write", std::vector<uint8_t>(settingsRead(change).bytes),
+    if (write && change.held() && settingsDamagedOnDisk(change)) {
+        change.merged.reset();
+        if (!recoverDamagedList(change, "found by a write", std::vector<uint8_t>(change.settings().bytes),
                                 changing, false)) {
             // The hold refused first (the folder gone, another copy's): that is the reason.
-            SaveResult refused = change.refused() ? lockRefusal(change) : keptAsideFailure_;
+            SaveResult refused = !change.held() ? change.refusal() : keptAsideFailure_;
             syncSettings(change, false);
             return refused;
         }
@@ -327,14 +324,14 @@ SaveResult SavesManager::syncSettings(FolderChange& change, bool write, bool* re
         // the file has it, or as the stamps have it: what they describe is no change of this copy's.
         if (!synced_.empty())
             synced_ = merged->pending;
-        if (change.mayWrite())
-            change.list = FolderChange::MergedList{std::move(*merged), settings->slotsAndHints(), changing};
+        if (change.held())
+            change.merged = FolderChange::MergedList{std::move(*merged), settings->slotsAndHints(), changing};
         return {};
     }
-    const bool renewedBefore = change.renewed;
-    const SaveResult written = writeFile(change, settingsPath(), merged->written, replaced);
+    const bool renewedBefore = change.renewed();
+    const SaveResult written = change.write(settingsPath(), merged->written, replaced);
     // The hold taken again on the way: the list is merged again with what the folder holds now.
-    if (change.renewed != renewedBefore && !change.restart) {
+    if (change.renewed() != renewedBefore && !change.toStartOver()) {
         if (!mine.empty())
             settings->readSlotsAndHints(mine);
         return syncSettings(change, write, replaced, changing);
@@ -344,6 +341,31 @@ SaveResult SavesManager::syncSettings(FolderChange& change, bool write, bool* re
     else if (!synced_.empty())
         synced_ = merged->pending;
     return written;
+}
+
+std::vector<uint8_t> SavesManager::settingsOnDisk(FolderChange& change) const
+{
+    const FolderChange::SettingsRead& read = change.settings();
+    if (read.got != Kestra::DiskFileResult::Opened || read.bytes.size() < kMinSettingsSize)
+        return {};
+    std::vector<uint8_t> bytes = read.bytes;
+    bytes.resize(GameModeSettings::kRecordSize, 0);
+    return GameModeSettings::recordFault(bytes).empty() ? bytes : std::vector<uint8_t>();
+}
+
+bool SavesManager::settingsDamagedOnDisk(FolderChange& change) const
+{
+    const FolderChange::SettingsRead& read = change.settings();
+    if (!read.present || read.unreadable())
+        return false;
+    if (read.got == Kestra::DiskFileResult::Opened && read.bytes.empty())
+        return false;
+    // Unreadable, too short or without its marker; a value the game never writes in a record
+    // that holds (a campaign set up by a test, say) is left to the start's check.
+    if (read.got != Kestra::DiskFileResult::Opened || read.bytes.size() < kMinSettingsSize)
+        return true;
+    BitReader in(read.bytes.data(), read.bytes.size());
+    return in.read(18) != GameModeSettings::kMarker;
 }
 
 int SavesManager::listedSlots()
@@ -356,7 +378,7 @@ int SavesManager::listedSlots()
 
 void SavesManager::refreshSlots()
 {
-    FolderChange change;
-    const FolderHold hold(*this, change);
+    FolderChange change(*this);
+    const FolderChange::Hold hold(change);
     syncSettings(change, false);
 }

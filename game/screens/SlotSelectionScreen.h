@@ -82,7 +82,7 @@ public:
     // The busy banner with "Loading..." and the spinning icon.
     static void showLoadingNotice(const UiServices& services);
     // Whether a used slot can be continued: a known campaign with its map files and a slot file
-    // that holds together (`file`, as SavesManager::checkSlotFile finds it); otherwise the card
+    // that holds together (`file`, as SavesManager::correctFromStamp finds it); otherwise the card
     // that says why.
     static bool isPlayable(const GameServices& services, uint8_t slot, SavesManager::LoadResult file,
                            std::wstring* why = nullptr);

@@ -1,5 +1,6 @@
 // What the save tests read of SavesManager beyond what the game uses: the notice as it stands, the kept image, the side record's name, a slot file's check, a campaign of computers alone, a seam just before a write's rename, the folder and a slot image built as the current slot's save.
 #pragma once
+#include "game/saves/FolderChange.h"
 #include "game/saves/SavesManager.h"
 
 #include <cstdint>
@@ -11,8 +12,28 @@
 struct SavesPeer {
     static const SavesManager::SettingsNotice& settingsNotice(const SavesManager& saves) { return saves.notice_; }
     static bool hasLoadedImage(const SavesManager& saves) { return saves.loading_ != nullptr; }
-    static std::string sidePath(const SavesManager& saves, uint8_t slot) { return saves.sidePath(slot); }
-    static SavesManager::LoadResult checkSlotFile(SavesManager& saves, uint8_t slot) { return saves.checkSlotFile(slot); }
+    // Of the slot's two side records, the one holding the record of the slot file on disk; else
+    // the one holding anything, else the first.
+    static std::string sidePath(SavesManager& saves, uint8_t slot)
+    {
+        SavesManager::FolderChange unheld(saves);
+        std::vector<uint8_t> image;
+        unheld.readSlot(slot, image);
+        const SavesManager::SideFile side = saves.sideRecordFor(unheld, slot, image);
+        return side.path.empty() ? saves.sidePaths(slot)[0] : side.path;
+    }
+    // What can be told of a slot file before its campaign's map is read, without the folder: a
+    // readable regular file of exactly 2,886 bytes, and, when it is stamped, a stamp that holds
+    // and names the campaign "settings.sav" gives the slot.
+    static SavesManager::LoadResult checkSlotFile(SavesManager& saves, uint8_t slot)
+    {
+        SavesManager::FolderChange unheld(saves);
+        std::vector<uint8_t> image;
+        const SavesManager::LoadResult result = unheld.readSlot(slot, image);
+        if (result != SavesManager::LoadResult::Ok)
+            return result;
+        return saves.checkStamp(image, slot) ? SavesManager::LoadResult::Ok : SavesManager::LoadResult::Damaged;
+    }
     static void setComputersOnly(SavesManager& saves, bool only) { saves.computersOnly_ = only; }
     // Called in each write once the folder was checked for the last time, just before the new file
     // (by its path in the game) takes its place; empty for none.

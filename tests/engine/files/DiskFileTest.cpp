@@ -6,6 +6,7 @@
 #include "tests/support/FileKinds.h"
 #include "tests/support/ForkedCopy.h"
 #include "tests/support/FuseMount.h"
+#include "tests/support/ReplaceFile.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -196,11 +197,11 @@ TEST_F(DiskFiles, RemoveReportsWhatHappened)
 TEST_F(DiskFiles, ReplaceFileSwapsTheWholeFile)
 {
     TestSupport::writeText(folder.path() / "settings.sav", "old contents");
-    ASSERT_EQ(fs.replaceFile("settings.sav", "new", 3), FileOk);
+    ASSERT_EQ(TestSupport::replaceFile(fs, "settings.sav", "new", 3), FileOk);
     EXPECT_EQ(contents("settings.sav"), "new");
     EXPECT_FALSE(exists("settings.sav." + std::to_string(::getpid()) + ".tmp"));
     // A folder that cannot be written leaves nothing behind and reports the failure.
-    EXPECT_EQ(fs.replaceFile("no/such/folder.sav", "x", 1), FileFailed);
+    EXPECT_EQ(TestSupport::replaceFile(fs, "no/such/folder.sav", "x", 1), FileFailed);
 }
 
 TEST_F(DiskFiles, ReplaceFileNeverWritesThroughWhatStandsInItsTemporaryOrItsPlace)
@@ -235,7 +236,7 @@ TEST_F(DiskFiles, ReplaceFileNeverWritesThroughWhatStandsInItsTemporaryOrItsPlac
             const auto before = std::filesystem::symlink_status(folder.path() / where).type();
             TestSupport::Watchdog watchdog("replacing slot4.sav with " + std::string(kind.name) + " as " + where, 10);
             bool replaced = true;
-            const int result = fs.replaceFile("slot4.sav", "new save", 8, &replaced);
+            const int result = TestSupport::replaceFile(fs, "slot4.sav", "new save", 8, &replaced);
             EXPECT_EQ(result, folderInTheWay ? FileFailed : FileOk);
             EXPECT_EQ(replaced, !folderInTheWay);
             if (!folderInTheWay) {
@@ -265,7 +266,7 @@ TEST_F(DiskFiles, TwoProcessesReplacingOneFileAtOnceLeaveItWholeAndAreToldTheTru
             const std::vector<uint8_t> bytes(kSize, mark);
             int failed = 0;
             for (int i = 0; i < kRounds; ++i)
-                failed += fs.replaceFile("slot1.sav", bytes.data(), int32_t(kSize)) != FileOk;
+                failed += TestSupport::replaceFile(fs, "slot1.sav", bytes.data(), int32_t(kSize)) != FileOk;
             return failed;
         };
     };
@@ -333,8 +334,8 @@ TEST_F(DiskFiles, ATemporaryNameFitsWhereverTheFilesOwnNameDoes)
         ASSERT_EQ(path.size(), c.folderLength == 0 ? path.size() : size_t(PATH_MAX) - 1);
         CompressedFilesystemManager files;
         int error = 0;
-        EXPECT_EQ(files.replaceFile(path, "first", 5, nullptr, &error), FileOk) << std::strerror(error);
-        EXPECT_EQ(files.replaceFile(path, "second", 6, nullptr, &error), FileOk) << std::strerror(error);
+        EXPECT_EQ(TestSupport::replaceFile(files, path, "first", 5, nullptr, &error), FileOk) << std::strerror(error);
+        EXPECT_EQ(TestSupport::replaceFile(files, path, "second", 6, nullptr, &error), FileOk) << std::strerror(error);
         std::vector<std::string> left;
         for (const auto& entry : std::filesystem::directory_iterator(where))
             left.push_back(entry.path().filename().string());
@@ -360,7 +361,7 @@ namespace {
 // A file system whose folder syncs fail, as on a failing disk.
 class UnsyncedFiles : public CompressedFilesystemManager {
 public:
-    bool syncFolder(const std::string&) override { return false; }
+    bool syncOpenFolder(int) override { return false; }
 };
 
 }  // namespace
@@ -371,7 +372,7 @@ TEST_F(DiskFiles, AFailedFolderSyncReportsAFailureButSaysTheFileWasReplaced)
     unsynced.setBasePath(folder.path().string() + "/");
     TestSupport::writeText(folder.path() / "slot1.sav", "old");
     bool replaced = false;
-    EXPECT_EQ(unsynced.replaceFile("slot1.sav", "new", 3, &replaced), FileFailed);
+    EXPECT_EQ(TestSupport::replaceFile(unsynced, "slot1.sav", "new", 3, &replaced), FileFailed);
     EXPECT_TRUE(replaced);
     EXPECT_EQ(contents("slot1.sav"), "new");
 }

@@ -55,7 +55,7 @@ std::vector<ForkedCopy::Step> copySteps(FolderLock& lock, const std::string& pat
             return 0;
         },
         [&lock, waitMs] { return stateNumber(lock.hold(waitMs)); },
-        [&lock] { return int(!lock.keptAside().empty()); },
+        [&lock] { return int(!lock.takeKeptAside().empty()); },
         [&lock] {
             lock.hold(0);
             lock.release();
