@@ -17,8 +17,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 using Kestra::Platform::LogStream;
 using Kestra::Platform::logf;

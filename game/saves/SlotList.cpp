@@ -10,7 +10,6 @@
 
 #include <bitset>
 #include <cerrno>
-#include <sys/stat.h>
 
 using Kestra::Platform::LogStream;
 using Kestra::Platform::logf;
