@@ -98,14 +98,17 @@ void DiplomacyScreen::openActionMenu()
     menus->show();
 }
 
-bool DiplomacyScreen::isSpyMissionOffered(SpyMission mission) const
+bool DiplomacyScreen::isSpyMissionHidden(SpyMission mission) const
 {
     const Player* q = target();
     if (!q || !player_ || mission > AllArmies)
         return false;
-    const bool hidden = mission == OneCity || mission == AllCities ? !q->allCitiesKnownTo(player_)
-                                                                   : !q->allArmiesKnownTo(player_);
-    return hidden && goldOf(services_, *player_) > kSpyMissions[mission].cost;
+    return mission == OneCity || mission == AllCities ? !q->allCitiesKnownTo(player_) : !q->allArmiesKnownTo(player_);
+}
+
+bool DiplomacyScreen::isSpyMissionOffered(SpyMission mission) const
+{
+    return isSpyMissionHidden(mission) && goldOf(services_, *player_) > kSpyMissions[mission].cost;
 }
 
 void DiplomacyScreen::spyMenu()
@@ -127,6 +130,16 @@ void DiplomacyScreen::spyMenu()
                 ? menus->makeOption(
                       {.text = orEmpty(services_.texts.uiText(kSpyMissions[m].text)), .secondText = cost.c_str(), .choice = asks[m]})
                 : menus->makeLabel({.text = orEmpty(services_.texts.uiText(kSpyMissions[m].text)), .secondText = cost.c_str()}));
+    }
+    // A mission the treasury cannot reach would stay a mystery without what the treasury holds and
+    // how it grows: a city keeps 120 gold, so one city never pays the city missions without a Vault.
+    bool shortOfGold = false;
+    for (uint8_t m = OneCity; m <= AllArmies; ++m)
+        shortOfGold = shortOfGold || (isSpyMissionHidden(SpyMission(m)) && !isSpyMissionOffered(SpyMission(m)));
+    if (shortOfGold) {
+        wchar_t note[128] = {};
+        services_.texts.formatMessage(note, 128, TextId::Message::SpyGoldHeld, int(goldOf(services_, *player_)));
+        level->addOption(menus->makeLabel({.text = note}));
     }
     menus->show();
 }

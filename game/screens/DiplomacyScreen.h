@@ -123,6 +123,8 @@ public:
     // A mission is offered when the target hides something of its kind and the viewer's gold
     // is strictly above its cost.
     bool isSpyMissionOffered(SpyMission mission) const;
+    // Whether the target still hides what the mission would show, whatever the gold.
+    bool isSpyMissionHidden(SpyMission mission) const;
     void chooseCityToSpy();
     void confirmSpyAllCities();
     void chooseArmyToSpy();

@@ -185,11 +185,12 @@ TEST_F(DiplomacyActions, TheSpyMenuOffersTheMissionsTheGoldExceeds)
         bool citiesKnown;
         Rows rows;
     } cases[] = {
-        {0, false, {{39, false}, {40, false}, {41, false}, {42, false}}},
-        {75, false, {{39, false}, {40, false}, {41, false}, {42, false}}},
-        {76, false, {{39, false}, {40, false}, {41, true}, {42, false}}},
-        {150, false, {{39, false}, {40, false}, {41, true}, {42, false}}},
-        {151, false, {{39, true}, {40, false}, {41, true}, {42, false}}},
+        // -1: the line under the missions that says what the treasury holds, while gold holds one back.
+        {0, false, {{39, false}, {40, false}, {41, false}, {42, false}, {-1, false}}},
+        {75, false, {{39, false}, {40, false}, {41, false}, {42, false}, {-1, false}}},
+        {76, false, {{39, false}, {40, false}, {41, true}, {42, false}, {-1, false}}},
+        {150, false, {{39, false}, {40, false}, {41, true}, {42, false}, {-1, false}}},
+        {151, false, {{39, true}, {40, false}, {41, true}, {42, false}, {-1, false}}},
         {501, false, {{39, true}, {40, true}, {41, true}, {42, true}}},
         {501, true, {{39, false}, {40, false}, {41, true}, {42, true}}},
     };
@@ -208,6 +209,33 @@ TEST_F(DiplomacyActions, TheSpyMenuOffersTheMissionsTheGoldExceeds)
         const ContextMenuLevel* level = ContextMenuManager::instance()->topLevel();
         EXPECT_EQ(level->row(0)->secondText()->text(), L"150");
         EXPECT_EQ(level->row(3)->secondText()->text(), L"500");
+    }
+}
+
+// A one-city treasury holds 120 gold and the city missions ask more than 150: when a mission is out
+// of reach for its gold alone, a last line of the submenu says what the treasury holds and how it
+// grows; when gold is not what holds a mission back, no such line.
+TEST_F(DiplomacyActions, TheSpyMenuSaysWhyAMissionIsOutOfReachOfTheTreasury)
+{
+    const struct {
+        uint16_t gold;
+        bool note;
+    } cases[] = {{120, true}, {500, true}, {501, false}};
+    auto* screen = openDiplomacy();
+    clickRow(*screen, kComputer);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gold);
+        setGold(kKey, c.gold);
+        ContextMenuManager::instance()->closeAll();
+        screen->openActionMenu();
+        screen->spyMenu();
+        const ContextMenuLevel* level = ContextMenuManager::instance()->topLevel();
+        ASSERT_TRUE(level);
+        std::wstring last = level->rows.back()->text()->text();
+        const bool named = last.find(std::to_wstring(c.gold)) != std::wstring::npos && last.find(L"Vault") != std::wstring::npos;
+        EXPECT_EQ(named, c.note) << std::string(last.begin(), last.end());
+        if (c.note)
+            EXPECT_FALSE(level->rows.back()->flags & ContextMenuOption::Choosable) << "a line to read, not to choose";
     }
 }
 
