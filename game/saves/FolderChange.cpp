@@ -17,7 +17,7 @@ using Kestra::Platform::LogStream;
 using Kestra::Platform::logf;
 using SaveResult = SavesManager::SaveResult;
 using Problem = SaveResult::Problem;
-using Held = Kestra::FolderLock::State;
+using LockState = Kestra::FolderLock::State;
 
 namespace {
 
@@ -62,7 +62,7 @@ void SavesManager::FolderChange::takeFolder()
     // The folder the change is made in, as the lock holds it: one replaced at this very moment is
     // not the change's to go on in (it starts over). Opened to be synced; a folder this copy may
     // not read is still one its files are changed in (and, as ever, not synced).
-    if (state_ == Held::Held) {
+    if (state_ == LockState::Held) {
         const std::string folder = Kestra::folderOf(saves.lock_.path());
         folder_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (folder_ < 0)
@@ -72,22 +72,22 @@ void SavesManager::FolderChange::takeFolder()
     }
     if (saves.lock_.joinedAnew() && !saves.lock_.holdsFolder())
         saves.newLockFileAt_ = now;
-    if (state_ == Held::Busy)
+    if (state_ == LockState::Busy)
         saves.lastBusy_ = std::chrono::steady_clock::now();
-    else if (state_ == Held::Held)
+    else if (state_ == LockState::Held)
         saves.lastBusy_.reset();
     if (std::string aside = saves.lock_.takeKeptAside(); !aside.empty()) {
         logf(LogStream::Error, "%s was not a lock file the game can use; it is kept as %s\n",
              saves.lock_.path().c_str(), aside.c_str());
         saves.notice_.lockKeptAs = std::move(aside);
     }
-    if (state_ == Held::Busy && waitMs > 0)
+    if (state_ == LockState::Busy && waitMs > 0)
         logf(LogStream::Error, "Another copy of the game has held %s for %d ms; nothing is written\n",
              saves.lock_.path().c_str(), waitMs);
-    else if (state_ == Held::Busy)
+    else if (state_ == LockState::Busy)
         logf(LogStream::Error, "Another copy of the game still holds %s (not waited for again); nothing is written\n",
              saves.lock_.path().c_str());
-    else if (state_ == Held::Unavailable)
+    else if (state_ == LockState::Unavailable)
         logf(LogStream::Error, "%s cannot be locked (%s); nothing is written\n", saves.lock_.path().c_str(),
              saves.lock_.problem().c_str());
 }
@@ -97,7 +97,7 @@ void SavesManager::FolderChange::giveBack()
     forgetReads();
     if (folder_ >= 0)
         ::close(std::exchange(folder_, -1));
-    if (state_ == Held::Held)
+    if (state_ == LockState::Held)
         saves_.lock_.release();
 }
 
@@ -124,7 +124,7 @@ SaveResult SavesManager::FolderChange::refusal(uint8_t slot) const
     SaveResult refused;
     refused.file = kLockFile;
     refused.slot = slot;
-    if (depth_ > 0 && state_ == Held::Busy) {
+    if (depth_ > 0 && state_ == LockState::Busy) {
         refused.problem = Problem::FolderBusy;
         return refused;
     }
@@ -180,7 +180,7 @@ bool SavesManager::FolderChange::keep()
         if (!readsStillHold())
             renewed_ = true;
     }
-    if (state_ != Held::Held)
+    if (state_ != LockState::Held)
         return false;
     if (renewed_ && !begun_ && !undoing_) {
         restart_ = true;
