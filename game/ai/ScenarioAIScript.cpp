@@ -18,6 +18,7 @@
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
 #include "game/world/UnitLite.h"
+#include "game/world/WorldReport.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -210,11 +211,14 @@ void ScenarioAIScript::placeScenarioUnits(HexMap* map)
         if (change.ensureKind >= 0)
             ensureBuilding(*city, change.ensureKind);
         Army& garrison = city->garrison();
-        if (change.clearGarrison)
+        if (change.clearGarrison) {
+            WorldReport::unitsChanged(city->ownerKey(), -int(garrison.realUnitCount()), WorldReport::Units::Scenario);
             garrison.clearUnits(true);
+        }
         for (const auto& [type, count] : change.units)
             for (int i = 0; i < count; ++i)
-                garrison.addUnit(std::make_unique<UnitLite>(city->ownerKey(), type, 0, kFullMen), true);
+                if (garrison.addUnit(std::make_unique<UnitLite>(city->ownerKey(), type, 0, kFullMen), true))
+                    WorldReport::unitsChanged(city->ownerKey(), 1, WorldReport::Units::Scenario);
         city->notifyMapChanged();
         // The units came quietly: the garrison's strength and the AI's account of the city follow.
         garrison.updateStrength();
@@ -229,6 +233,7 @@ void ScenarioAIScript::preparePlanner(CityBuildPlanner& planner)
     if (!planner.enabled() || !city)
         return;
     Army& garrison = city->garrison();
+    WorldReport::unitsChanged(city->ownerKey(), -int(garrison.realUnitCount()), WorldReport::Units::Scenario);
     garrison.clearUnits(false);
     planner.demolishAll();
     planner.randomPlan();
@@ -240,7 +245,9 @@ void ScenarioAIScript::preparePlanner(CityBuildPlanner& planner)
             addFortification(*city, difficulty());
     } else {
         addRecruits(garrison, planner, 1);
-        services_.cities.playerCities(city->ownerKey()).gold = 60;
+        uint16_t& gold = services_.cities.playerCities(city->ownerKey()).gold;
+        WorldReport::goldChanged(city->ownerKey(), gold, 60, WorldReport::Gold::Scenario);
+        gold = 60;
     }
     city->notifyMapChanged();
     services_.armies.markStrengthRankingUnsorted();
@@ -283,8 +290,10 @@ int ScenarioAIScript::addRecruits(Army& army, CityBuildPlanner& planner, int cou
         if (type == CityBuildPlanner::kNoUnit)
             type = 1;
         const uint8_t experience = UnitLite::experienceThreshold(city->recruitExperienceTier());
-        if (army.addUnit(std::make_unique<UnitLite>(city->ownerKey(), type, experience, kFullMen), true))
+        if (army.addUnit(std::make_unique<UnitLite>(city->ownerKey(), type, experience, kFullMen), true)) {
+            WorldReport::unitsChanged(city->ownerKey(), 1, WorldReport::Units::Scenario);
             ++added;
+        }
     }
     return added;
 }

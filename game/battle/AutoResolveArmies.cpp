@@ -6,6 +6,8 @@
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/TuningParams.h"
 #include "game/world/Army.h"
+#include "game/world/UnitLite.h"
+#include "game/world/WorldReport.h"
 
 #include <cassert>
 #include <memory>
@@ -39,8 +41,12 @@ void autoResolveBattle(Army* armyA, Army* armyB, const std::vector<BattleUnit*>*
     fightRounds(units, favouredSide, favouredChance, terrain, true, dead);
     owned.clear();
     for (int side = 0; side < 2; ++side)
-        for (auto it = dead[side].rbegin(); it != dead[side].rend(); ++it)
+        for (auto it = dead[side].rbegin(); it != dead[side].rend(); ++it) {
+            if (UnitLite::isRealType((*it)->type) && (*it)->men > 0)
+                WorldReport::unitsChanged(armies[side]->owner().value, -1, WorldReport::Units::BattleLoss);
             armies[side]->removeUnit(*it, {.deleteIt = true, .notify = notifyAI});
+        }
+    WorldReport::battleFought();
 }
 
 void resolveComputerAttack(Army& attacker, Army& defender, unsigned campaignTerrain, AttackStanding standing)

@@ -1,6 +1,8 @@
 // The losses of a board battle written back into the two campaign armies.
 #include "game/battle/BattleBoard.h"
 #include "game/world/Army.h"
+#include "game/world/UnitLite.h"
+#include "game/world/WorldReport.h"
 
 void BattleBoard::writeResults(Army* firstArmy, Army* secondArmy)
 {
@@ -11,8 +13,12 @@ void BattleBoard::writeResults(Army* firstArmy, Army* secondArmy)
         }
         // Units of firstSide came from the second army.
         Army* army = unit->side == turn_.firstSide() ? secondArmy : firstArmy;
-        if (army && unit->source)
+        if (army && unit->source) {
+            if (UnitLite::isRealType(unit->source->type) && unit->source->men > 0)
+                WorldReport::unitsChanged(army->owner().value, -1, WorldReport::Units::BattleLoss);
             army->removeUnit(unit->source, {.deleteIt = true, .notify = true});
+        }
         unit->source = nullptr;
     }
+    WorldReport::battleFought();
 }

@@ -19,6 +19,7 @@
 #include "game/world/HexMap.h"
 #include "game/world/HexMapBuilder.h"
 #include "game/world/PlayersManager.h"
+#include "game/world/WorldReport.h"
 
 namespace {
 
@@ -119,6 +120,7 @@ bool loadCampaignWorld(const CampaignServices& services, const std::string& base
 
 void unloadCampaignWorld(const CampaignServices& services, CampaignWorld& world)
 {
+    WorldReport::moment(WorldReport::Moment::CampaignLeft);
     services.ai.clear();
     services.armies.clear();
     services.cities.clearCities();

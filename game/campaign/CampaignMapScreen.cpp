@@ -38,6 +38,7 @@
 #include "game/world/HexMap.h"
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
+#include "game/world/WorldReport.h"
 
 #include <algorithm>
 
@@ -159,6 +160,8 @@ void CampaignMapScreen::create()
         services_.stack.pop(1);
         return;
     }
+    if (continueFromSave_)
+        WorldReport::saveLoaded(settings.currentSlot());
     const Kestra::Renderer* renderer = Kestra::getBase()->renderer;
     const int height = renderer && renderer->height() > 0 ? int(renderer->height()) : 768;
     ownedMarkers_ = std::make_unique<CampaignMapMarkers>(services_);

@@ -29,6 +29,7 @@
 #include "game/world/HexMap.h"
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
+#include "game/world/WorldReport.h"
 
 namespace {
 
@@ -305,6 +306,7 @@ void CampaignTurnLoop::endTurn()
     if (endTurnPending_ || !isHuman(currentPlayer_))
         return;
     screen_.giveBackHeldUnits();
+    WorldReport::moment(WorldReport::Moment::TurnEnded);
     // The figures of the finance card this nation's next turn opens with: what its cities pay when
     // this turn ends.
     services_.players.computeFinances(currentPlayer_);

@@ -79,6 +79,8 @@ public:
     // The top state, or null when the stack is empty.
     IGameState* current() const { return states.empty() ? nullptr : states.back(); }
     size_t size() const { return states.size(); }
+    // The state at that depth from the bottom (0), or null past the top.
+    IGameState* at(size_t index) const { return index < states.size() ? states[index] : nullptr; }
     bool empty() const { return states.empty(); }
     // True while changes wait for a hold to end.
     bool changesWaiting() const { return !waiting.empty(); }

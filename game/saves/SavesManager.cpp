@@ -13,6 +13,7 @@
 #include "game/saves/SaveChange.h"
 #include "game/saves/SaveRules.h"
 #include "game/saves/SlotStamp.h"
+#include "game/world/WorldReport.h"
 
 #include <cerrno>
 #include <cmath>
@@ -452,6 +453,8 @@ SaveResult SavesManager::saveGame(uint8_t slot, uint8_t savingPlayerId, SaveInte
     GameModeSettings* settings = GameModeSettings::instance();
     SaveResult saved = asOneChange(
         [&](FolderChange& change) { return saveOnce(change, slot, settings->currentSlot(), savingPlayerId, intent); });
+    if (saved)
+        WorldReport::moment(WorldReport::Moment::SaveWritten, slot);
     // The campaign goes on in the slot saved; a save that does not go through changes nothing.
     saved.campaignSlot = saved ? slot : settings->currentSlot();
     settings->setCurrentSlot(saved.campaignSlot);
@@ -469,6 +472,8 @@ SaveResult SavesManager::saveFromMenu(uint8_t slot, uint8_t savingPlayerId, Save
         ownTaken = own < GameModeSettings::kSlotCount && own != slot && holdsAnotherGame(change, own);
         return saveOnce(change, slot, ownTaken ? GameModeSettings::kNoSlot : own, savingPlayerId, intent);
     });
+    if (saved)
+        WorldReport::moment(WorldReport::Moment::SaveWritten, slot);
     // A campaign without an own slot (none, or taken by another copy's game) goes on in the slot
     // it was saved in; a save that does not go through changes nothing.
     saved.campaignSlot = saved && (own >= GameModeSettings::kSlotCount || ownTaken) ? slot : own;

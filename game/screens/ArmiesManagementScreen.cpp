@@ -24,6 +24,7 @@
 #include "game/world/City.h"
 #include "game/world/PlayersManager.h"
 #include "game/world/UnitLite.h"
+#include "game/world/WorldReport.h"
 
 #include <algorithm>
 
@@ -326,6 +327,9 @@ void ArmiesManagementScreen::commitEdits()
     };
     commit(first_, firstTarget_);
     commit(second_, secondTarget_);
+    for (const Dismissal& dismissal : dismissals_)
+        if (UnitLite::isRealType(dismissal.type))
+            WorldReport::unitsChanged(dismissal.owner, -1, WorldReport::Units::Disbanded);
     placeholder_ = nullptr;
     dragged_ = nullptr;
 }

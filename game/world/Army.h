@@ -160,6 +160,8 @@ public:
     unsigned missingMen() const;
     // Some unit is a real one (not an empty slot or a placeholder).
     bool hasRealUnits() const;
+    // The units that are real ones with men (not empty slots, placeholders or units without men).
+    size_t realUnitCount() const;
     // Sets the finished mark and spends all movement; a human's army becomes its nation's last
     // finished army.
     void finishTurn();

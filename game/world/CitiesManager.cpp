@@ -10,6 +10,7 @@
 #include "game/world/ArmyCommands.h"
 #include "game/world/City.h"
 #include "game/world/HexMap.h"
+#include "game/world/WorldReport.h"
 #include "game/world/MapOverlay.h"
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
@@ -104,15 +105,19 @@ void CitiesManager::addGold(int tribeKey, int16_t amount, bool noClip)
     if (GameModeSettings::instance()->isSandboxMode())
         return;
     PlayerCities& record = records_[tribeKey];
+    const uint16_t before = record.gold;
+    const WorldReport::Gold why = amount < 0 ? WorldReport::Gold::Spending : WorldReport::Gold::Income;
     if (amount < 0 && -int32_t(amount) > int32_t(record.gold)) {
         logf(LogStream::Error, "Tribe %d pays %d gold with %u in its treasury\n", tribeKey, -int32_t(amount),
              unsigned(record.gold));
         record.gold = 0;
+        WorldReport::goldChanged(tribeKey, before, record.gold, why);
         return;
     }
     record.gold = uint16_t((uint32_t(record.gold) + uint32_t(int32_t(amount))) & 0xFFFFu);
     if (!noClip)
         record.gold = std::min(record.gold, record.goldCap);
+    WorldReport::goldChanged(tribeKey, before, record.gold, why);
 }
 
 void CitiesManager::pay(int tribeKey, uint16_t gold)
@@ -120,13 +125,16 @@ void CitiesManager::pay(int tribeKey, uint16_t gold)
     if (GameModeSettings::instance()->isSandboxMode())
         return;
     PlayerCities& record = records_[tribeKey];
+    const uint16_t before = record.gold;
     if (gold > record.gold) {
         logf(LogStream::Error, "Tribe %d pays %u gold with %u in its treasury\n", tribeKey, unsigned(gold),
              unsigned(record.gold));
         record.gold = 0;
+        WorldReport::goldChanged(tribeKey, before, 0, WorldReport::Gold::Spending);
         return;
     }
     record.gold = uint16_t(record.gold - gold);
+    WorldReport::goldChanged(tribeKey, before, record.gold, WorldReport::Gold::Spending);
 }
 
 uint16_t CitiesManager::updateGoldCap(int tribeKey)
@@ -136,8 +144,11 @@ uint16_t CitiesManager::updateGoldCap(int tribeKey)
     for (const City* city : record.cities)
         cap += city->goldCapacity();
     record.goldCap = uint16_t(cap & 0xFFFF);
-    if (!loading_)
+    if (!loading_) {
+        const uint16_t before = record.gold;
         record.gold = std::min(record.gold, record.goldCap);
+        WorldReport::goldChanged(tribeKey, before, record.gold, WorldReport::Gold::Cap);
+    }
     return record.goldCap;
 }
 
@@ -277,8 +288,10 @@ void CitiesManager::processTurn(int tribeKey)
             addGold(tribeKey, net, false);
         } else {
             // Bankrupt: nothing to pay with, a balanced turn on an empty treasury included.
-            if (!GameModeSettings::instance()->isSandboxMode())
+            if (!GameModeSettings::instance()->isSandboxMode()) {
+                WorldReport::goldChanged(tribeKey, record.gold, 0, WorldReport::Gold::Bankrupt);
                 record.gold = 0;
+            }
             if (player)
                 for (Army* army : player->armies())
                     army->loseOneManPerUnit();
@@ -300,6 +313,7 @@ void CitiesManager::clearCities()
         record.cities.clear();
         record.borders.clear();
         record.ownsWonder = 0;
+        WorldReport::goldChanged(key, record.gold, 0, WorldReport::Gold::Loaded);
         record.gold = 0;
         record.goldCap = 0;
         record.bankrupt = false;

@@ -14,6 +14,7 @@
 #include "game/world/PlayersManager.h"
 #include "game/world/Quantity.h"
 #include "game/world/RecordBits.h"
+#include "game/world/WorldReport.h"
 
 #include <algorithm>
 
@@ -531,6 +532,7 @@ void City::changeOwner(int newKey, bool notifyAI)
 {
     // The refund is what the old owner paid, credited to the new one.
     cancelTaskFor(newKey);
+    WorldReport::unitsChanged(ownerKey_, -int(garrison_->realUnitCount()), WorldReport::Units::GarrisonCaptured);
     garrison_->clearUnits(notifyAI && !loading_);
     setOwnerKey(newKey);
     tell([this](CityListener& listener) { listener.onOwnerChanged(loading_); });

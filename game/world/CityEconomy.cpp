@@ -8,6 +8,7 @@
 #include "game/world/CityListener.h"
 #include "game/world/PlayersManager.h"
 #include "game/world/Quantity.h"
+#include "game/world/WorldReport.h"
 
 #include <algorithm>
 
@@ -168,9 +169,10 @@ void City::advanceTask()
         // A recruit finished into a full garrison is held, paid, until there is room.
         if (isGarrisonFull())
             return;
-        garrison_->addUnit(std::make_unique<UnitLite>(ownerKey_, task_.unitType,
-                                                      UnitLite::experienceThreshold(recruitExperienceTier()), kFullMen),
-                           false);
+        if (garrison_->addUnit(std::make_unique<UnitLite>(ownerKey_, task_.unitType,
+                                                          UnitLite::experienceThreshold(recruitExperienceTier()), kFullMen),
+                               false))
+            WorldReport::unitsChanged(ownerKey_, 1, WorldReport::Units::Recruited);
         if (!isAIRecruit() && (flags_ & FlagRepeatRecruit)) {
             if (!isGarrisonFull() && cities.canAffordUnit(*this, task_.unitType))
                 payRecruit(task_.unitType);

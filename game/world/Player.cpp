@@ -7,6 +7,7 @@
 #include "game/world/City.h"
 #include "game/world/HexMap.h"
 #include "game/world/PlayersManager.h"
+#include "game/world/WorldReport.h"
 
 #include <algorithm>
 
@@ -32,7 +33,9 @@ uint16_t Player::gold() const
 
 void Player::setGold(uint16_t gold)
 {
-    services_.cities.playerCities(tribeKey_).gold = gold;
+    uint16_t& treasury = services_.cities.playerCities(tribeKey_).gold;
+    WorldReport::goldChanged(tribeKey_, treasury, gold, WorldReport::Gold::Loaded);
+    treasury = gold;
 }
 
 bool Player::revealsCitiesTo(const Player* other) const { return contains(citiesRevealedTo_, other); }

@@ -3,6 +3,7 @@
 
 #include "game/data/RuleTables.h"
 #include "game/world/ArmiesManager.h"
+#include "game/world/WorldReport.h"
 
 uint8_t UnitLite::experienceThreshold(int tier)
 {
@@ -34,6 +35,21 @@ float UnitLite::strength() const
 UnitLite::UnitLite(int owner, int type, uint8_t experience, uint8_t men)
     : owner(owner), type(type), experience(experience), men(men)
 {
+    if (WorldReport* report = WorldReport::current())
+        report->onUnitMade(*this);
+}
+
+UnitLite::UnitLite(const UnitLite& other)
+    : owner(other.owner), type(other.type), experience(other.experience), men(other.men)
+{
+    if (WorldReport* report = WorldReport::current())
+        report->onUnitMade(*this);
+}
+
+UnitLite::~UnitLite()
+{
+    if (WorldReport* report = WorldReport::current())
+        report->onUnitDeleted(*this);
 }
 
 void UnitLite::clear()

@@ -14,8 +14,10 @@ struct UnitLite {
     static constexpr uint8_t kMaxMen = 10;
 
     UnitLite(int owner, int type, uint8_t experience, uint8_t men);
-    UnitLite(const UnitLite& other) = default;
+    UnitLite(const UnitLite& other);
     UnitLite& operator=(const UnitLite&) = delete;
+    // Each unit made and deleted is told to the world's listener (WorldReport), when there is one.
+    ~UnitLite();
 
     int owner;
     int type;  // 0 to 27; 29 an empty slot; 30 a placeholder without a picture

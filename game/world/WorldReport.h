@@ -1,0 +1,81 @@
+// What the world's rules report as they change a nation's units or gold, and the moments the world must be whole.
+#pragma once
+#include <cstdint>
+
+struct UnitLite;
+
+// The rules tell the one listener (none in the game: the reports go nowhere) each unit made or
+// deleted, each change of a treasury with the rule that made it, and the moments every unit must
+// stand in the world (a turn ended, a save written, the campaign left). A checker of the world
+// listens: a unit or a piece of gold that changes without its rule's report is a fault.
+class WorldReport {
+public:
+    // Why a nation's units came or went.
+    enum class Units : uint8_t {
+        Recruited,         // a city's recruit finished
+        BattleLoss,        // a unit died in a battle (by hand or by Auto-resolve)
+        Disbanded,         // the player dismissed it
+        GarrisonCaptured,  // the garrison of a city taken
+        Scenario,          // a campaign's script made or emptied a garrison or an army
+    };
+    // Why a treasury changed.
+    enum class Gold : uint8_t {
+        Income,    // a turn's income less its upkeep, a refund, tribute received
+        Spending,  // a building, a unit, a spy, tribute paid
+        Cap,       // gold above the treasury's cap cut away
+        Bankrupt,  // an empty treasury's turn
+        Scenario,  // a campaign's script
+        Loaded,    // a campaign or a save read, or the campaign gone
+    };
+    // When every unit must be in the world: no army held outside it (by a mode that places one).
+    enum class Moment : uint8_t { TurnEnded, SaveWritten, CampaignLeft };
+
+    virtual ~WorldReport() = default;
+    // A unit object was made (copies too) or is being deleted.
+    virtual void onUnitMade(const UnitLite& /*unit*/) {}
+    virtual void onUnitDeleted(const UnitLite& /*unit*/) {}
+    // The rule says that count of the nation's units come (positive) or go (negative).
+    virtual void onUnitsChanged(int /*tribeKey*/, int /*count*/, Units /*why*/) {}
+    // The tribe's treasury went from one value to another.
+    virtual void onGoldChanged(int /*tribeKey*/, uint16_t /*from*/, uint16_t /*to*/, Gold /*why*/) {}
+    // One of the moments above; slot: the save slot written (else 255).
+    virtual void onMoment(Moment /*moment*/, uint8_t /*slot*/) {}
+    // A battle's outcome was applied to the armies (by hand or by Auto-resolve).
+    virtual void onBattleFought() {}
+    // A saved game was loaded into the world from the slot.
+    virtual void onSaveLoaded(uint8_t /*slot*/) {}
+
+    // The listener, or null.
+    static WorldReport* current() { return current_; }
+    static void setCurrent(WorldReport* report) { current_ = report; }
+
+    // Shorthands for the rules: nothing without a listener.
+    static void unitsChanged(int tribeKey, int count, Units why)
+    {
+        if (current_ && count != 0)
+            current_->onUnitsChanged(tribeKey, count, why);
+    }
+    static void goldChanged(int tribeKey, uint16_t from, uint16_t to, Gold why)
+    {
+        if (current_ && from != to)
+            current_->onGoldChanged(tribeKey, from, to, why);
+    }
+    static void moment(Moment moment, uint8_t slot = 255)
+    {
+        if (current_)
+            current_->onMoment(moment, slot);
+    }
+    static void battleFought()
+    {
+        if (current_)
+            current_->onBattleFought();
+    }
+    static void saveLoaded(uint8_t slot)
+    {
+        if (current_)
+            current_->onSaveLoaded(slot);
+    }
+
+private:
+    static inline WorldReport* current_ = nullptr;
+};
