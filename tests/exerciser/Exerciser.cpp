@@ -1,0 +1,585 @@
+// meridan-exerciser: plays the real game in its own process with random input from a seed and checks the world's invariants after every frame.
+#include "engine/base/Base.h"
+#include "engine/base/IGame.h"
+#include "engine/base/Timer.h"
+#include "engine/core/GameRandom.h"
+#include "engine/graphics2d/BoundingVolume.h"
+#include "engine/graphics2d/IComponent2D.h"
+#include "engine/graphics2d/Scene2D.h"
+#include "engine/platform/Clock.h"
+#include "engine/platform/MessageBox.h"
+#include "engine/platform/WindowShell.h"
+#include "engine/render/RendererWin.h"
+#include "engine/startup/BaseCreator.h"
+#include "engine/startup/MainLoop.h"
+#include "game/app/Game.h"
+#include "game/battle/BattleRandom.h"
+#include "game/campaign/CampaignMapScreen.h"
+#include "game/framework/GameStateStack.h"
+#include "game/framework/LayersManager.h"
+#include "game/screens/ArmiesManagementScreen.h"
+#include "game/ui/RUSureDialog.h"
+#include "game/world/ArmiesManager.h"
+#include "game/world/Army.h"
+#include "game/world/CitiesManager.h"
+#include "game/world/City.h"
+#include "game/world/HexMap.h"
+#include "game/world/HexNode.h"
+#include "game/world/Player.h"
+#include "game/world/PlayersManager.h"
+#include "tests/exerciser/WorldLedger.h"
+#include "tests/support/LauncherIni.h"
+
+#include <SDL.h>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <typeinfo>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Options {
+    uint32_t seed = 1;
+    uint64_t frames = 2000;
+    // A frame that takes longer than this (wall clock) is a fault: the game hung.
+    int frameMs = 20000;
+    // A rule broken on purpose by the exerciser itself, to show the checks catch it: "units" (a
+    // unit deleted without its report) or "gold" (a treasury changed without its rule).
+    std::string breakRule;
+    bool verbose = false;
+};
+
+constexpr size_t kMaxScreens = 12;
+constexpr size_t kMaxCards = 24;
+constexpr size_t kInputsKept = 24;
+
+// The clock the game's timer reads: one 60th of a second a frame, whatever the wall clock does.
+class FrameClock : public Kestra::Platform::Clock {
+public:
+    uint64_t counterFrequency() const override { return 1000000; }
+    uint64_t counter() const override { return micros; }
+    uint32_t tickCount() const override { return static_cast<uint32_t>(micros / 1000); }
+    void advance() { micros += 16667; }
+
+private:
+    uint64_t micros = 1000000;
+};
+
+// One frame's input, as the window system would deliver it, and its description for a report.
+struct FrameInput {
+    std::vector<SDL_Event> events;
+    std::string text;
+};
+
+SDL_Event motion(int x, int y)
+{
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    return e;
+}
+
+SDL_Event button(bool down, uint8_t which, int x, int y)
+{
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = which;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+}
+
+SDL_Event key(bool down, SDL_Scancode code)
+{
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = code;
+    return e;
+}
+
+SDL_Event wheel(int notches)
+{
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = notches;
+    e.wheel.preciseY = float(notches);
+    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    return e;
+}
+
+// Every key the game binds (the keypad's Enter too).
+constexpr SDL_Scancode kKeys[] = {
+    SDL_SCANCODE_W,    SDL_SCANCODE_S,   SDL_SCANCODE_A,      SDL_SCANCODE_D,        SDL_SCANCODE_UP,
+    SDL_SCANCODE_DOWN, SDL_SCANCODE_LEFT, SDL_SCANCODE_RIGHT, SDL_SCANCODE_HOME,     SDL_SCANCODE_END,
+    SDL_SCANCODE_PAGEUP, SDL_SCANCODE_PAGEDOWN, SDL_SCANCODE_RETURN, SDL_SCANCODE_KP_ENTER, SDL_SCANCODE_SPACE,
+    SDL_SCANCODE_ESCAPE,
+};
+
+struct Point {
+    int x;
+    int y;
+};
+
+// Random input made of gestures (a click, a right click, a drag, a wheel step, a key, a pause),
+// aimed mostly at what the screen shows: the boxes of the shapes in the layers (buttons, rows,
+// panels) and, on the campaign map, the hexes of armies and cities.
+class InputMaker {
+public:
+    explicit InputMaker(uint32_t seed) : random(seed) {}
+
+    FrameInput next(const std::vector<Point>& targets)
+    {
+        if (queue.empty())
+            plan(targets);
+        FrameInput input = std::move(queue.front());
+        queue.pop_front();
+        return input;
+    }
+
+private:
+    int below(int n) { return int(random() % uint32_t(n)); }
+    Point anywhere() { return {below(1024), below(768)}; }
+    Point aim(const std::vector<Point>& targets)
+    {
+        if (targets.empty() || below(10) == 0)
+            return anywhere();
+        return targets[size_t(below(int(targets.size())))];
+    }
+    void push(std::vector<SDL_Event> events, std::string text) { queue.push_back({std::move(events), std::move(text)}); }
+    void pause(int frames)
+    {
+        for (int i = 0; i < frames; ++i)
+            push({}, "");
+    }
+    static std::string at(const char* what, Point p)
+    {
+        return std::string(what) + " (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
+    }
+
+    void plan(const std::vector<Point>& targets)
+    {
+        const int pick = below(100);
+        if (pick < 45) {
+            // A click (rarely a double one): the pointer goes there, then the press and the release.
+            const Point p = aim(targets);
+            const uint8_t which = below(6) == 0 ? SDL_BUTTON_RIGHT : SDL_BUTTON_LEFT;
+            const char* name = which == SDL_BUTTON_LEFT ? "click" : "right click";
+            push({motion(p.x, p.y)}, at("move to", p));
+            pause(below(3));
+            push({button(true, which, p.x, p.y)}, at(name, p));
+            pause(below(3));
+            push({button(false, which, p.x, p.y)}, at("release", p));
+        } else if (pick < 52) {
+            // A drag with the left button, in a few steps.
+            const Point from = aim(targets);
+            const Point to = below(2) ? aim(targets) : Point{from.x + below(200) - 100, from.y + below(200) - 100};
+            push({motion(from.x, from.y)}, at("move to", from));
+            push({button(true, SDL_BUTTON_LEFT, from.x, from.y)}, at("drag from", from));
+            const int steps = 2 + below(8);
+            for (int i = 1; i <= steps; ++i) {
+                const Point p{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps};
+                push({motion(p.x, p.y)}, at("drag over", p));
+            }
+            push({button(false, SDL_BUTTON_LEFT, to.x, to.y)}, at("drop at", to));
+        } else if (pick < 57) {
+            const Point p = aim(targets);
+            const int notches = below(2) ? 1 : -1;
+            push({motion(p.x, p.y)}, at("move to", p));
+            push({wheel(notches)}, notches > 0 ? "wheel forward" : "wheel back");
+        } else if (pick < 82) {
+            const SDL_Scancode code = kKeys[below(int(std::size(kKeys)))];
+            const std::string name = SDL_GetScancodeName(code);
+            push({key(true, code)}, "key " + name);
+            // Now and then held, as a scrolling key is.
+            pause(below(4) == 0 ? below(30) : below(3));
+            push({key(false, code)}, "release " + name);
+        } else if (pick < 90) {
+            const Point p = anywhere();
+            push({motion(p.x, p.y)}, at("move to", p));
+        } else {
+            // A pause: a turn, a walk or a fade goes on.
+            pause(5 + below(60));
+        }
+    }
+
+    std::mt19937 random;
+    std::deque<FrameInput> queue;
+};
+
+// The pixel of a point in the 2D camera's units (origin at the view's centre).
+Point toPixels(float x, float y)
+{
+    const LayersManager* layers = LayersManager::existing();
+    if (!layers)
+        return {0, 0};
+    const Kestra::Renderer* renderer = Kestra::getBase()->renderer;
+    const int width = renderer ? int(renderer->width()) : 1024, height = renderer ? int(renderer->height()) : 768;
+    return {layers->toPixelsX(x) + width / 2, layers->toPixelsY(y) + height / 2};
+}
+
+// What the screen shows that a player would aim at.
+std::vector<Point> targetsOnScreen(uint32_t salt)
+{
+    std::vector<Point> targets;
+    const auto inside = [](Point p) { return p.x >= 0 && p.y >= 0 && p.x < 1024 && p.y < 768; };
+    if (LayersManager* layers = LayersManager::existing())
+        for (size_t i = 0; i < layers->layerCount() && i < 256; ++i) {
+            Kestra::Graphics2D::Scene2D* scene = layers->layer(uint8_t(i));
+            if (!scene)
+                continue;
+            for (const auto& child : scene->children()) {
+                const Kestra::Graphics2D::IComponent2D* c = child.get();
+                if (!c || !c->visible)
+                    continue;
+                const auto* box = dynamic_cast<const Kestra::TAABB2D<float>*>(c->worldVolume());
+                if (!box)
+                    continue;
+                const Point a = toPixels(box->minX, box->minY), b = toPixels(box->maxX, box->maxY);
+                const int w = std::abs(b.x - a.x), h = std::abs(b.y - a.y);
+                // Not the backgrounds that fill the view.
+                if (w >= 1000 && h >= 700)
+                    continue;
+                const Point p{std::min(a.x, b.x) + int(salt % uint32_t(w + 1)),
+                              std::min(a.y, b.y) + int((salt / 7) % uint32_t(h + 1))};
+                if (inside(p))
+                    targets.push_back(p);
+            }
+        }
+    // On the campaign map: the hexes of armies and cities, twice as likely as a shape.
+    GameStateStack* stack = GameStateStack::existing();
+    auto* map = stack ? dynamic_cast<CampaignMapScreen*>(stack->current()) : nullptr;
+    if (map && map->hexMap()) {
+        std::vector<uint16_t> hexes;
+        if (ArmiesManager* armies = ArmiesManager::existing())
+            for (const Army* army : armies->allArmies())
+                hexes.push_back(army->position());
+        if (CitiesManager* cities = CitiesManager::existing())
+            for (const City* city : cities->allCities())
+                hexes.push_back(city->position());
+        for (uint16_t hex : hexes) {
+            const HexNode* node = map->hexMap()->nodeAtPos(hex);
+            if (!node)
+                continue;
+            const MapPoint at = node->screenPosition();
+            const Point p = toPixels(at.x, at.y);
+            const Point q{p.x + 10 + int(salt % 20), p.y + 8 + int((salt / 3) % 16)};
+            if (inside(q)) {
+                targets.push_back(q);
+                targets.push_back(q);
+            }
+        }
+    }
+    return targets;
+}
+
+// The screens on the stack, bottom first, and the campaign map's mode.
+std::string screensShown()
+{
+    std::string text = "screens:";
+    GameStateStack* stack = GameStateStack::existing();
+    for (size_t i = 0; stack && i < stack->size(); ++i) {
+        IGameState* state = stack->at(i);
+        text += std::string(" ") + typeid(*state).name();
+        if (auto* map = dynamic_cast<CampaignMapScreen*>(state); map && map->currentMode())
+            text += std::string(" [mode ") + typeid(*map->currentMode()).name() + "]";
+    }
+    return text;
+}
+
+// The run: the game, the input, the checks and what they found.
+class Run {
+public:
+    explicit Run(const Options& options) : options(options), input(options.seed) {}
+
+    int main();
+
+    // For the crash handler.
+    static inline Run* current = nullptr;
+    void printReport(const std::string& verdict) const;
+
+private:
+    bool startGame();
+    void stopGame();
+    // Between two frames: the checks of the frame just made, then the next frame's input.
+    bool betweenFrames();
+    std::string checkFrame();
+    void breakRuleOnPurpose();
+
+    class Pump : public Kestra::MessagePump {
+    public:
+        explicit Pump(Run& run) : run(run) {}
+        bool pumpMessages() override { return run.betweenFrames() && Kestra::pumpMessages(); }
+        bool isActive() const override { return true; }
+
+    private:
+        Run& run;
+    };
+
+    Options options;
+    InputMaker input;
+    WorldLedger ledger;
+    FrameClock clock;
+    std::unique_ptr<Game> game;
+    uint64_t frame = 0;
+    std::deque<std::string> lastInputs;
+    std::set<std::string> screens;
+    std::string broken;
+    std::string shownAtBreak;
+    std::chrono::steady_clock::time_point frameStarted;
+    bool ruleBroken = false;
+    int sessions = 0;
+};
+
+std::vector<std::string>& messageBoxes()
+{
+    static std::vector<std::string> boxes;
+    return boxes;
+}
+
+void Run::printReport(const std::string& verdict) const
+{
+    if (!broken.empty() || verdict != "every invariant held") {
+        std::printf("exerciser: broken at frame %llu of seed %u: %s\n", (unsigned long long)frame, options.seed,
+                    verdict.c_str());
+        std::printf("exerciser: %s\n", (shownAtBreak.empty() ? screensShown() : shownAtBreak).c_str());
+        std::printf("exerciser: the last inputs, oldest first:\n");
+        for (const std::string& line : lastInputs)
+            std::printf("  %s\n", line.c_str());
+        std::printf("exerciser: replay with --seed %u --frames %llu\n", options.seed, (unsigned long long)frame);
+    }
+    std::printf("exerciser: seed %u, %llu frames, %d turns ended, %d battles, %d saves loaded back, %zu screens: %s\n",
+                options.seed, (unsigned long long)frame, ledger.turnsEnded(), ledger.battles(),
+                ledger.savesLoadedBack(), screens.size(), verdict.c_str());
+    std::fflush(stdout);
+}
+
+bool Run::startGame()
+{
+    game = std::make_unique<Game>();
+    Kestra::getBase()->gameObject = game.get();
+    game->init();
+    if (game->initFailed)
+        return false;
+    // The game seeds its random numbers from the calendar at start-up: the seed (and the session,
+    // when the game is started again after its Exit) takes their place.
+    Kestra::GameRandom::seed(options.seed + uint32_t(sessions) * 7919u);
+    ShuffleRandom::shared().seed(options.seed ^ (uint32_t(sessions) * 104729u));
+    ++sessions;
+    return true;
+}
+
+void Run::stopGame()
+{
+    if (!game)
+        return;
+    game->shutdown();
+    Kestra::getBase()->gameObject = nullptr;
+    game.reset();
+}
+
+std::string Run::checkFrame()
+{
+    const auto took = std::chrono::steady_clock::now() - frameStarted;
+    if (took > std::chrono::milliseconds(options.frameMs))
+        return "(v) a frame took " +
+               std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()) + " ms";
+    if (!messageBoxes().empty())
+        return "(v) a message box: " + messageBoxes().front();
+    GameStateStack* stack = GameStateStack::existing();
+    bool campaign = false, editing = false;
+    if (stack) {
+        if (stack->size() > kMaxScreens)
+            return "(v) " + std::to_string(stack->size()) + " screens on the stack";
+        if (IGameState* top = stack->current())
+            screens.insert(typeid(*top).name());
+        for (size_t i = 0; i < stack->size(); ++i) {
+            IGameState* state = stack->at(i);
+            campaign = campaign || dynamic_cast<CampaignMapScreen*>(state);
+            editing = editing || dynamic_cast<ArmiesManagementScreen*>(state);
+        }
+    }
+    if (RUSureDialog* dialog = RUSureDialog::existing(); dialog && dialog->requests().size() > kMaxCards)
+        return "(v) " + std::to_string(dialog->requests().size()) + " cards queued";
+    return ledger.check(campaign, editing);
+}
+
+void Run::breakRuleOnPurpose()
+{
+    // Once a campaign runs on its map: what a rule at fault would do.
+    GameStateStack* stack = GameStateStack::existing();
+    if (ruleBroken || !stack || !dynamic_cast<CampaignMapScreen*>(stack->current()))
+        return;
+    PlayersManager* players = PlayersManager::existing();
+    Player* human = players ? players->humanAt(0) : nullptr;
+    if (!human)
+        return;
+    if (options.breakRule == "units") {
+        for (Army* army : human->armies())
+            for (const auto& unit : army->units())
+                if (UnitLite::isRealType(unit->type) && unit->men > 0) {
+                    army->removeUnit(unit.get(), {.deleteIt = true, .notify = false});
+                    ruleBroken = true;
+                    std::printf("exerciser: frame %llu: a unit of tribe %d deleted without its report, on purpose\n",
+                                (unsigned long long)frame, human->tribeKey().value);
+                    return;
+                }
+    } else if (options.breakRule == "gold") {
+        CitiesManager::instance()->playerCities(human->tribeKey().value).gold ^= 1;
+        ruleBroken = true;
+        std::printf("exerciser: frame %llu: the treasury of tribe %d changed without its rule, on purpose\n",
+                    (unsigned long long)frame, human->tribeKey().value);
+    }
+}
+
+bool Run::betweenFrames()
+{
+    if (frame > 0) {
+        if (std::string fault = checkFrame(); !fault.empty()) {
+            broken = fault;
+            shownAtBreak = screensShown();
+            return false;
+        }
+    }
+    if (frame >= options.frames || !game->isRunning())
+        return false;
+    if (!options.breakRule.empty())
+        breakRuleOnPurpose();
+    ++frame;
+    const FrameInput next = input.next(targetsOnScreen(uint32_t(frame * 2654435761u)));
+    if (!next.text.empty()) {
+        lastInputs.push_back("frame " + std::to_string(frame) + ": " + next.text);
+        if (lastInputs.size() > kInputsKept)
+            lastInputs.pop_front();
+        if (options.verbose)
+            std::printf("%s\n", lastInputs.back().c_str());
+    }
+    for (SDL_Event e : next.events)
+        SDL_PushEvent(&e);
+    clock.advance();
+    frameStarted = std::chrono::steady_clock::now();
+    return true;
+}
+
+int Run::main()
+{
+    Kestra::Platform::setMessageBoxSink(
+        [](const std::string& caption, const std::string& text) { messageBoxes().push_back(caption + ": " + text); });
+    Kestra::Base* base = Kestra::getBase();
+    const bool created = base->creator->create();
+    base->initialised = true;
+    if (!created || !base->renderer) {
+        std::printf("exerciser: no window or OpenGL context (is DISPLAY set?)\n");
+        return 2;
+    }
+    auto& timer = Kestra::Detail::ownedServices().timer;
+    timer = std::make_unique<Kestra::Timer>(clock);
+    base->timer = timer.get();
+    auto* renderer = static_cast<Kestra::RendererWin*>(base->renderer);
+    renderer->setFramePacing(false);
+    renderer->setDisplayMode(1024, 768, false);
+
+    // The game's folder is a fresh one of its own, with the launcher's file in it.
+    std::string folder = (std::filesystem::temp_directory_path() / "meridan-exerciser.XXXXXX").string();
+    if (!mkdtemp(folder.data())) {
+        std::printf("exerciser: no temporary folder\n");
+        return 2;
+    }
+    setenv("XDG_DATA_HOME", folder.c_str(), 1);
+    bool written = false;
+    TestSupport::writeLauncherIni(folder + TestSupport::kSettingsSubfolder, written, TestSupport::launcherIniText(false, true));
+
+    current = this;
+    ledger.setContext(screensShown);
+    const auto onCrash = [](int signal) {
+        if (Run* run = Run::current)
+            run->printReport(std::string("(v) the game crashed (signal ") + std::to_string(signal) + ")");
+        std::_Exit(3);
+    };
+    for (int signal : {SIGSEGV, SIGABRT, SIGFPE, SIGBUS, SIGILL})
+        std::signal(signal, onCrash);
+
+    // The window is shown and has the pointer before any input: the window system's own first
+    // events come before the exerciser's.
+    // The pointer in the middle of the window, where the window system keeps it while the exerciser's
+    // own pointer events move the game's.
+    SDL_WarpMouseGlobal(512, 384);
+    for (int i = 0; i < 200 && SDL_GetMouseFocus() == nullptr; ++i) {
+        Kestra::pumpMessages();
+        SDL_Delay(5);
+    }
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+
+    int code = 0;
+    while (frame < options.frames && broken.empty()) {
+        if (!startGame()) {
+            broken = "(v) the game did not start";
+            break;
+        }
+        Pump pump(*this);
+        Kestra::runMainLoop(*game, pump);
+        const bool quit = !game->isRunning();
+        stopGame();
+        if (!broken.empty() || !quit)
+            break;
+        // The player chose Exit: the game starts again, as a player would start it.
+        lastInputs.push_back("frame " + std::to_string(frame) + ": the game ended and starts again");
+    }
+    printReport(broken.empty() ? "every invariant held" : broken);
+    code = broken.empty() ? 0 : 1;
+    current = nullptr;
+    std::filesystem::remove_all(folder);
+    base->deleter->destroy();
+    return code;
+}
+
+int usage()
+{
+    std::printf("usage: meridan-exerciser --seed N --frames M [--frame-ms MS] [--break units|gold] [--verbose]\n"
+                "Plays the game with random input from the seed for M frames and checks the world after each.\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--seed" && hasValue)
+            options.seed = uint32_t(std::strtoul(argv[++i], nullptr, 10));
+        else if (arg == "--frames" && hasValue)
+            options.frames = std::strtoull(argv[++i], nullptr, 10);
+        else if (arg == "--frame-ms" && hasValue)
+            options.frameMs = std::atoi(argv[++i]);
+        else if (arg == "--break" && hasValue)
+            options.breakRule = argv[++i];
+        else if (arg == "--verbose")
+            options.verbose = true;
+        else
+            return usage();
+    }
+    if (!options.breakRule.empty() && options.breakRule != "units" && options.breakRule != "gold")
+        return usage();
+    // Software drawing and silent sound unless the caller chose otherwise.
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    setenv("LP_NUM_THREADS", "0", 0);
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    Run run(options);
+    return run.main();
+}

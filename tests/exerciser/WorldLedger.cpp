@@ -1,0 +1,210 @@
+// The exerciser's account of the world's units, treasuries, held armies and saves.
+#include "tests/exerciser/WorldLedger.h"
+
+#include "game/world/ArmiesManager.h"
+#include "game/world/Army.h"
+#include "game/world/CitiesManager.h"
+#include "game/world/City.h"
+#include "game/world/Player.h"
+#include "game/world/PlayersManager.h"
+#include "game/world/UnitLite.h"
+
+#include <algorithm>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+bool isCounted(const UnitLite& unit) { return UnitLite::isRealType(unit.type) && unit.men > 0; }
+
+uint64_t mixIn(uint64_t hash, const std::vector<uint8_t>& bytes)
+{
+    for (uint8_t b : bytes)
+        hash = (hash ^ b) * 1099511628211ull;
+    return (hash ^ 0xFF) * 1099511628211ull;
+}
+
+const char* momentName(WorldReport::Moment moment)
+{
+    switch (moment) {
+    case WorldReport::Moment::TurnEnded: return "a turn ended";
+    case WorldReport::Moment::SaveWritten: return "a save was written";
+    case WorldReport::Moment::CampaignLeft: return "the campaign was left";
+    }
+    return "?";
+}
+
+}  // namespace
+
+WorldLedger::WorldLedger()
+{
+    WorldReport::setCurrent(this);
+}
+
+WorldLedger::~WorldLedger()
+{
+    if (WorldReport::current() == this)
+        WorldReport::setCurrent(nullptr);
+}
+
+void WorldLedger::onUnitsChanged(int tribeKey, int count, Units)
+{
+    unitChanges_[tribeKey] += count;
+}
+
+void WorldLedger::onGoldChanged(int tribeKey, uint16_t from, uint16_t to, Gold)
+{
+    goldChanges_[tribeKey] += int(to) - int(from);
+}
+
+std::map<int, int> WorldLedger::unitsAlive() const
+{
+    std::map<int, int> counts;
+    for (const UnitLite* unit : alive_)
+        if (isCounted(*unit))
+            ++counts[unit->owner];
+    return counts;
+}
+
+std::string WorldLedger::unitsOutsideWorld() const
+{
+    std::unordered_set<const UnitLite*> inWorld;
+    const auto take = [&](const Army& army) {
+        for (const auto& unit : army.units())
+            inWorld.insert(unit.get());
+    };
+    if (ArmiesManager* armies = ArmiesManager::existing()) {
+        for (const Army* army : armies->allArmies())
+            take(*army);
+        for (const Army* army : armies->waitingArmies())
+            take(*army);
+    }
+    if (CitiesManager* cities = CitiesManager::existing())
+        for (const City* city : cities->allCities())
+            take(city->garrison());
+    std::map<int, int> outside;
+    for (const UnitLite* unit : alive_)
+        if (isCounted(*unit) && !inWorld.count(unit))
+            ++outside[unit->owner];
+    std::ostringstream text;
+    for (const auto& [owner, count] : outside)
+        text << (text.tellp() > 0 ? ", " : "") << count << " of tribe " << owner;
+    return text.str();
+}
+
+void WorldLedger::onMoment(Moment moment, uint8_t slot)
+{
+    if (moment == Moment::TurnEnded)
+        ++turns_;
+    if (const std::string outside = unitsOutsideWorld(); !outside.empty() && fault_.empty())
+        fault_ = std::string("(iii) an army was held outside the world when ") + momentName(moment) + ": " + outside +
+                 " unit(s) in no army or garrison" + (context_ ? " (" + context_() + ")" : std::string());
+    if (moment == Moment::SaveWritten)
+        savedHashes_[slot] = worldHash();
+}
+
+uint64_t WorldLedger::worldHash()
+{
+    uint64_t hash = 14695981039346656037ull;
+    std::vector<std::vector<uint8_t>> records;
+    if (PlayersManager* players = PlayersManager::existing())
+        for (uint8_t id = 0; id < players->playerCount(); ++id) {
+            const Player* p = players->playerById(GameData::PlayerId(id));
+            const uint16_t gold = p->gold();
+            records.push_back({id, uint8_t(p->tribeKey().value), uint8_t(gold & 0xFF), uint8_t(gold >> 8),
+                               uint8_t(players->isHumanId(id))});
+        }
+    for (const auto& r : records)
+        hash = mixIn(hash, r);
+    records.clear();
+    if (CitiesManager* cities = CitiesManager::existing())
+        for (const City* city : cities->allCities()) {
+            records.push_back(city->record());
+            records.push_back(city->garrison().record());
+        }
+    if (ArmiesManager* armies = ArmiesManager::existing())
+        for (const Army* army : armies->allArmies())
+            records.push_back(army->record());
+    // The lists may come back in another order: the records are taken as a set.
+    std::sort(records.begin(), records.end());
+    for (const auto& r : records)
+        hash = mixIn(hash, r);
+    return hash;
+}
+
+void WorldLedger::reset()
+{
+    counted_ = false;
+    units_.clear();
+    unitChanges_.clear();
+    gold_.clear();
+    goldChanges_.clear();
+}
+
+std::string WorldLedger::check(bool campaign, bool editing)
+{
+    if (!fault_.empty())
+        return fault_;
+    if (loadedSlot_ >= 0) {
+        const auto saved = savedHashes_.find(uint8_t(loadedSlot_));
+        if (saved != savedHashes_.end()) {
+            ++loadedBack_;
+            if (const uint64_t now = worldHash(); now != saved->second) {
+                std::ostringstream text;
+                text << "(iv) the save of slot " << loadedSlot_ << " loaded into another world (hash " << std::hex
+                     << now << ", " << saved->second << " when it was written)";
+                return fault_ = text.str();
+            }
+        }
+        loadedSlot_ = -1;
+        // The world was read anew: its counts start here.
+        reset();
+    }
+    if (!campaign) {
+        reset();
+        return "";
+    }
+    if (editing)
+        return "";
+    const std::map<int, int> units = unitsAlive();
+    std::map<int, uint16_t> gold;
+    if (PlayersManager* players = PlayersManager::existing())
+        for (uint8_t id = 0; id < players->playerCount(); ++id) {
+            const Player* p = players->playerById(GameData::PlayerId(id));
+            gold[p->tribeKey().value] = p->gold();
+        }
+    if (counted_) {
+        std::ostringstream text;
+        std::map<int, int> keys = unitChanges_;
+        for (const auto& [key, n] : units)
+            keys[key];
+        for (const auto& [key, n] : units_)
+            keys[key];
+        for (const auto& [key, ignored] : keys) {
+            const int before = units_.count(key) ? units_.at(key) : 0;
+            const int now = units.count(key) ? units.at(key) : 0;
+            const int reported = unitChanges_.count(key) ? unitChanges_.at(key) : 0;
+            if (now != before + reported) {
+                text << "(i) tribe " << key << " has " << now << " units, " << before << " before and " << reported
+                     << " by the rules' reports";
+                return fault_ = text.str();
+            }
+        }
+        for (const auto& [key, now] : gold) {
+            if (!gold_.count(key))
+                continue;
+            const int reported = goldChanges_.count(key) ? goldChanges_.at(key) : 0;
+            if (int(now) != int(gold_.at(key)) + reported) {
+                text << "(ii) tribe " << key << " holds " << now << " gold, " << gold_.at(key) << " before and "
+                     << reported << " by the rules' reports";
+                return fault_ = text.str();
+            }
+        }
+    }
+    counted_ = true;
+    units_ = units;
+    gold_ = gold;
+    unitChanges_.clear();
+    goldChanges_.clear();
+    return "";
+}

@@ -1,0 +1,67 @@
+// The exerciser's account of the world: units and treasuries changed only by the rules' reports, no army held outside the world at its moments, and saves that load back into the same world.
+#pragma once
+#include "game/world/WorldReport.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <unordered_set>
+
+
+// Listens to the world's reports. After each frame, check() compares each nation's units and
+// gold with the last frame's and the changes the rules reported since; a difference, an army
+// held outside the world at a turn's end, a save or the campaign's leaving, or a loaded save
+// whose world differs from the one saved there is the broken invariant it returns (empty when
+// every invariant held).
+class WorldLedger : public WorldReport {
+public:
+    WorldLedger();
+    ~WorldLedger() override;
+    WorldLedger(const WorldLedger&) = delete;
+    WorldLedger& operator=(const WorldLedger&) = delete;
+
+    void onUnitMade(const UnitLite& unit) override { alive_.insert(&unit); }
+    void onUnitDeleted(const UnitLite& unit) override { alive_.erase(&unit); }
+    void onUnitsChanged(int tribeKey, int count, Units why) override;
+    void onGoldChanged(int tribeKey, uint16_t from, uint16_t to, Gold why) override;
+    void onMoment(Moment moment, uint8_t slot) override;
+    void onBattleFought() override { ++battles_; }
+    void onSaveLoaded(uint8_t slot) override { loadedSlot_ = slot; }
+
+    // After a frame. campaign: a campaign's world stands (its map screen is on the stack);
+    // editing: a screen holds units in working copies (they are counted when it closes).
+    std::string check(bool campaign, bool editing);
+
+    // Each nation's real units (real types with men) among the units alive, by owner.
+    std::map<int, int> unitsAlive() const;
+    // A hash of the world's records: players and treasuries, cities, armies and their units.
+    static uint64_t worldHash();
+
+    // What the screens show, added to a fault found in the middle of a frame.
+    void setContext(std::function<std::string()> context) { context_ = std::move(context); }
+
+    int turnsEnded() const { return turns_; }
+    int battles() const { return battles_; }
+    int savesLoadedBack() const { return loadedBack_; }
+
+private:
+    // Forgets the counts; the next campaign frame takes the world as it stands.
+    void reset();
+    // The real units alive outside every army and garrison of the world, as a text ("" for none).
+    std::string unitsOutsideWorld() const;
+
+    std::unordered_set<const UnitLite*> alive_;
+    bool counted_ = false;
+    std::map<int, int> units_;
+    std::map<int, int> unitChanges_;
+    std::map<int, uint16_t> gold_;
+    std::map<int, int> goldChanges_;
+    std::string fault_;
+    std::function<std::string()> context_;
+    std::map<uint8_t, uint64_t> savedHashes_;
+    int loadedSlot_ = -1;
+    int turns_ = 0;
+    int battles_ = 0;
+    int loadedBack_ = 0;
+};
