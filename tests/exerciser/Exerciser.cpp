@@ -33,6 +33,7 @@
 #include <SDL.h>
 #include <chrono>
 #include <csignal>
+#include <cxxabi.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,7 +41,7 @@
 #include <filesystem>
 #include <memory>
 #include <random>
-#include <set>
+#include <map>
 #include <string>
 #include <typeinfo>
 #include <unistd.h>
@@ -285,6 +286,18 @@ std::vector<Point> targetsOnScreen(uint32_t salt)
     return targets;
 }
 
+// The class of an object, as the source names it.
+template <class T>
+std::string nameOf(const T& object)
+{
+    const char* mangled = typeid(object).name();
+    int status = 0;
+    char* plain = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string name = status == 0 && plain ? plain : mangled;
+    std::free(plain);
+    return name;
+}
+
 // The screens on the stack, bottom first, and the campaign map's mode.
 std::string screensShown()
 {
@@ -292,9 +305,9 @@ std::string screensShown()
     GameStateStack* stack = GameStateStack::existing();
     for (size_t i = 0; stack && i < stack->size(); ++i) {
         IGameState* state = stack->at(i);
-        text += std::string(" ") + typeid(*state).name();
+        text += " " + nameOf(*state);
         if (auto* map = dynamic_cast<CampaignMapScreen*>(state); map && map->currentMode())
-            text += std::string(" [mode ") + typeid(*map->currentMode()).name() + "]";
+            text += " [mode " + nameOf(*map->currentMode()) + "]";
     }
     return text;
 }
@@ -335,7 +348,9 @@ private:
     std::unique_ptr<Game> game;
     uint64_t frame = 0;
     std::deque<std::string> lastInputs;
-    std::set<std::string> screens;
+    // Frames each screen was on top (the campaign map's with a mode apart).
+    std::map<std::string, uint64_t> screens;
+    std::string lastTop;
     std::string broken;
     std::string shownAtBreak;
     std::chrono::steady_clock::time_point frameStarted;
@@ -360,6 +375,10 @@ void Run::printReport(const std::string& verdict) const
             std::printf("  %s\n", line.c_str());
         std::printf("exerciser: replay with --seed %u --frames %llu\n", options.seed, (unsigned long long)frame);
     }
+    std::printf("exerciser: frames on top:");
+    for (const auto& [name, count] : screens)
+        std::printf(" %s %llu", name.c_str(), (unsigned long long)count);
+    std::printf("\n");
     std::printf("exerciser: seed %u, %llu frames, %d turns ended, %d battles, %d saves loaded back, %zu screens: %s\n",
                 options.seed, (unsigned long long)frame, ledger.turnsEnded(), ledger.battles(),
                 ledger.savesLoadedBack(), screens.size(), verdict.c_str());
@@ -399,21 +418,30 @@ std::string Run::checkFrame()
     if (!messageBoxes().empty())
         return "(v) a message box: " + messageBoxes().front();
     GameStateStack* stack = GameStateStack::existing();
-    bool campaign = false, editing = false;
+    bool campaign = false, editing = false, whole = false;
     if (stack) {
         if (stack->size() > kMaxScreens)
             return "(v) " + std::to_string(stack->size()) + " screens on the stack";
-        if (IGameState* top = stack->current())
-            screens.insert(typeid(*top).name());
+        if (IGameState* top = stack->current()) {
+            std::string name = nameOf(*top);
+            if (auto* map = dynamic_cast<CampaignMapScreen*>(top); map && map->currentMode() != &map->defaultMode())
+                name += "+" + nameOf(*map->currentMode());
+            ++screens[name];
+            if (options.verbose && name != lastTop)
+                std::printf("frame %llu: %s on top\n", (unsigned long long)frame, name.c_str());
+            lastTop = name;
+        }
         for (size_t i = 0; i < stack->size(); ++i) {
             IGameState* state = stack->at(i);
             campaign = campaign || dynamic_cast<CampaignMapScreen*>(state);
             editing = editing || dynamic_cast<ArmiesManagementScreen*>(state);
+            if (auto* map = dynamic_cast<CampaignMapScreen*>(state))
+                whole = map != stack->current() || map->currentMode() == &map->defaultMode();
         }
     }
     if (RUSureDialog* dialog = RUSureDialog::existing(); dialog && dialog->requests().size() > kMaxCards)
         return "(v) " + std::to_string(dialog->requests().size()) + " cards queued";
-    return ledger.check(campaign, editing);
+    return ledger.check(campaign, editing, whole);
 }
 
 void Run::breakRuleOnPurpose()

@@ -141,7 +141,7 @@ void WorldLedger::reset()
     goldChanges_.clear();
 }
 
-std::string WorldLedger::check(bool campaign, bool editing)
+std::string WorldLedger::check(bool campaign, bool editing, bool whole)
 {
     if (!fault_.empty())
         return fault_;
@@ -166,6 +166,10 @@ std::string WorldLedger::check(bool campaign, bool editing)
     }
     if (editing)
         return "";
+    if (whole)
+        if (const std::string outside = unitsOutsideWorld(); !outside.empty())
+            return fault_ = "(iii) an army was held outside the world with the map left or in its default mode: " +
+                            outside + " unit(s) in no army or garrison";
     const std::map<int, int> units = unitsAlive();
     std::map<int, uint16_t> gold;
     if (PlayersManager* players = PlayersManager::existing())

@@ -30,8 +30,10 @@ public:
     void onSaveLoaded(uint8_t slot) override { loadedSlot_ = slot; }
 
     // After a frame. campaign: a campaign's world stands (its map screen is on the stack);
-    // editing: a screen holds units in working copies (they are counted when it closes).
-    std::string check(bool campaign, bool editing);
+    // editing: a screen holds units in working copies (they are counted when it closes); whole:
+    // nothing may hold units outside the world (no map mode holds an army, or another screen is
+    // over the map: the map was left).
+    std::string check(bool campaign, bool editing, bool whole);
 
     // Each nation's real units (real types with men) among the units alive, by owner.
     std::map<int, int> unitsAlive() const;
