@@ -169,7 +169,7 @@ float duelLossRatio(const UnitLite& a, const UnitLite& b, int terrain, const Cit
     return lost / 30.0f;
 }
 
-void fillDuelTable(DuelTable& table, const UnitList& a, const UnitList& b, int terrain, const City* city)
+void fillDuelTable(DuelTable& table, const LiteUnitList& a, const LiteUnitList& b, int terrain, const City* city)
 {
     for (auto& row : table)
         row.fill(0.0f);

@@ -37,7 +37,7 @@ int terrainAt(const HexMap* map, uint16_t position);
 // --- Fights, ratings and the computer players' army decisions.
 
 using DuelTable = std::array<std::array<float, 6>, 6>;
-using UnitList = std::vector<std::unique_ptr<UnitLite>>;
+using LiteUnitList = std::vector<std::unique_ptr<UnitLite>>;
 using BattleUnitList = std::vector<std::unique_ptr<BattleUnit>>;
 
 // The ratio of A's losses to B's in a fight of the two units on the terrain, A lent the city's
@@ -46,7 +46,7 @@ using BattleUnitList = std::vector<std::unique_ptr<BattleUnit>>;
 float duelLossRatio(const UnitLite& a, const UnitLite& b, int terrain, const City* city);
 // table[i][j] := duelLossRatio(a[i], b[j]); the table is zeroed first, so rows and columns
 // beyond the armies (or every cell when b is empty) read 0.
-void fillDuelTable(DuelTable& table, const UnitList& a, const UnitList& b, int terrain, const City* city);
+void fillDuelTable(DuelTable& table, const LiteUnitList& a, const LiteUnitList& b, int terrain, const City* city);
 // The row with men left and the smallest entry in column c (the first on ties); -1 when no row
 // has men or the best entry is the largest float.
 int bestResponseUnit(int column, int rows, const float* men, const DuelTable& table);

@@ -132,7 +132,7 @@ TEST_F(ArmyEvaluation, DuelTableAndBestResponse)
     DuelTable table;
     for (auto& row : table)
         row.fill(7.0f);
-    UnitList swords, militia, none;
+    LiteUnitList swords, militia, none;
     swords.push_back(std::make_unique<UnitLite>(1, kSword, 0, 10));
     militia.push_back(std::make_unique<UnitLite>(2, kMilitia, 0, 10));
     militia.push_back(std::make_unique<UnitLite>(2, kMilitia, 0, 10));
