@@ -8,13 +8,16 @@
 #include "game/campaign/CampaignLoad.h"
 #include "game/data/CampaignTypes.h"
 #include "game/data/DistanceTablesFormat.h"
+#include "game/framework/TextsManager.h"
 #include "game/world/CampaignRules.h"
+#include "game/world/PlayersManager.h"
 #include "game/world/HexMapBuilder.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempFolder.h"
 #include "tools/content/ContentCompiler.h"
 
 #include <fstream>
+#include <set>
 
 using namespace WorldTest;
 
@@ -237,6 +240,52 @@ TEST_F(CampaignLoadTest, TheScriptedSetUpsNationsAreOnTheirMaps)
     EXPECT_FALSE(loadCampaignWorld(CampaignServices::fromSingletons(), GameData::campaignName(15), {}, world, error));
     EXPECT_EQ(error, "UPersian.dsm is missing");
     EXPECT_TRUE(nothingBuilt(world));
+}
+
+// What the campaign list says of a campaign matches its map: every nation a description names is
+// on the map, and a description that sets out who holds the land names every nation there.
+TEST_F(CampaignLoadTest, EachCampaignsDescriptionNamesOnlyNationsOfItsMapAndAWholeCastWhole)
+{
+    ASSERT_TRUE(loaded);
+    TextsManager& texts = *TextsManager::instance();
+    texts.setLanguage(2);
+    texts.loadSections();
+    const auto ascii = [](const wchar_t* text) {
+        std::string out;
+        for (; *text; ++text)
+            out += char(*text);
+        return out;
+    };
+    // Four Crowns: "... share the land between the rivers: ...".
+    const std::set<int> wholeCast = {4};
+    std::vector<int> types = GameData::largeCampaignTypes();
+    types.insert(types.end(), GameData::multiCampaignTypes().begin(), GameData::multiCampaignTypes().end());
+    for (int type : types) {
+        const std::string name = GameData::campaignName(type);
+        SCOPED_TRACE(name);
+        GameModeSettings::instance()->setCampaignId(type);
+        GameData::isMultiCampaign(type) ? GameModeSettings::instance()->enableHotSeat()
+                                        : GameModeSettings::instance()->disableHotSeat();
+        std::string error;
+        ASSERT_TRUE(loadCampaignWorld(CampaignServices::fromSingletons(), name, {}, world, error)) << error;
+        const wchar_t* described = texts.campaignDescription(uint8_t(type));
+        ASSERT_NE(described, nullptr);
+        const std::wstring description = described;
+        const PlayersManager& players = *PlayersManager::instance();
+        for (int key = 0; key < 44; ++key) {
+            const wchar_t* nation = texts.nationName(uint8_t(key));
+            if (!nation || !*nation)
+                continue;
+            const bool named = description.find(nation) != std::wstring::npos;
+            const bool onMap = players.idOfKey(GameData::TribeKey(key)) != PlayersManager::kNone;
+            if (named)
+                EXPECT_TRUE(onMap) << "the description names " << ascii(nation) << ", not on the map";
+            if (onMap && wholeCast.count(type))
+                EXPECT_TRUE(named) << "the description of the land leaves out " << ascii(nation)
+                                   << ", on the map and in diplomacy";
+        }
+        unloadCampaignWorld(CampaignServices::fromSingletons(), world);
+    }
 }
 
 TEST_F(CampaignLoadTest, TheBuilderFillsSlotsGarrisonsPointsPlayersAndTreasuries)
