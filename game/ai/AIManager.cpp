@@ -168,7 +168,7 @@ void AIManager::acceptPendingPeace()
     pendingOffer_[0] = pendingOffer_[1] = kNone;
 }
 
-void AIManager::onAttack(uint8_t attacker, uint8_t defender)
+void AIManager::onAttack(uint8_t attacker, uint8_t defender, bool notify)
 {
     PlayersManager& players = services_.players;
     if (!isPair(attacker, defender) || !players.isAliveById(attacker) || !players.isAliveById(defender))
@@ -178,7 +178,7 @@ void AIManager::onAttack(uint8_t attacker, uint8_t defender)
     if (AIPlayer* ai = players.aiPlayerById(defender))
         ai->clearPeaceOffer(attacker);
     if (!atWar(attacker, defender))
-        declareWar(attacker, defender, true);
+        declareWar(attacker, defender, notify);
     changeAttitude(attacker, defender, -2.0f);
 }
 

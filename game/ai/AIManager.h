@@ -155,7 +155,8 @@ public:
     void acceptPendingPeace();
     uint8_t pendingOfferFrom() const { return pendingOffer_[0]; }
     uint8_t pendingOfferTo() const { return pendingOffer_[1]; }
-    void onAttack(uint8_t attacker, uint8_t defender);
+    // A war the attack begins is declared; without `notify` its card is left to the caller.
+    void onAttack(uint8_t attacker, uint8_t defender, bool notify = true);
     void onSpyCaught(uint8_t spy, uint8_t spied, bool wide);
     // Tribute weight by difficulty: 6 easy, 5 normal, 4 hard.
     float tributeWeight() const;
@@ -282,11 +283,12 @@ public:
     void fillUnknownPlayerDistances();
     void recomputeMaxPlayerDistance();
 
+    // The text of the card a human is shown when `declarer` goes to war with `other`.
+    std::wstring warNotice(uint8_t declarer, uint8_t other) const;
+
 private:
     void showMessage(const std::wstring& text, int mode, AICardSink::Callback ok);
     std::wstring nationMessage(TextId::Message id, TextId::Message pairedId, uint8_t computer, uint8_t human) const;
-    // The text of the card a human is shown when `declarer` goes to war with `other`.
-    std::wstring warNotice(uint8_t declarer, uint8_t other) const;
     void setStrategicPoints(const std::vector<StrategicPoint>& points);
     void linkPointsToCities();
     void buildCityDistances();

@@ -272,9 +272,16 @@ void AttackMode::startBattle()
         return;
     }
     PlayersManager& players = services_.players;
-    services_.ai.onAttack(attacker_->ownerIndex(), defender_->ownerIndex());
-    AIPlayer* attackerAI = players.aiPlayerById(attacker_->ownerIndex());
-    AIPlayer* defenderAI = players.aiPlayerById(defender_->ownerIndex());
+    const uint8_t attackerIndex = attacker_->ownerIndex(), defenderIndex = defender_->ownerIndex();
+    AIPlayer* attackerAI = players.aiPlayerById(attackerIndex);
+    AIPlayer* defenderAI = players.aiPlayerById(defenderIndex);
+    std::unique_ptr<BattleGroundCreator> creator =
+        attackerAI && defenderAI ? nullptr : services_.grounds.createForHex(node_->position());
+    // A war a human begins with this attack is told now, over the map where the attack was chosen:
+    // the battle opens once its card is read, and no card about it stands over the battlefield.
+    const bool warToldFirst = creator && players.isHumanKey(attackerKey_) && !players.isHumanKey(defenderKey_) &&
+                              !services_.ai.atWar(attackerIndex, defenderIndex);
+    services_.ai.onAttack(attackerIndex, defenderIndex, !warToldFirst);
     if (attackerAI && defenderAI) {
         const City* city = services_.cities.cityAtHex(node_->position(), defenderKey_);
         const bool claimed = city && defenderAI->cityAI().markedCity() == city &&
@@ -289,13 +296,29 @@ void AttackMode::startBattle()
         onReturn();
         return;
     }
-    std::unique_ptr<BattleGroundCreator> creator = services_.grounds.createForHex(node_->position());
     if (!creator) {
         // No battleground for the hex's terrain: fought out at once, neither side favoured.
         resolve(kNoFavouredSide, 0);
         onReturn();
         return;
     }
+    if (warToldFirst) {
+        pendingCreator_ = std::move(creator);
+        services_.dialog.showCard({.text = services_.ai.warNotice(attackerIndex, defenderIndex),
+                                   .onOk = [this] { openBattle(std::move(pendingCreator_)); },
+                                   .owner = this});
+        return;
+    }
+    openBattle(std::move(creator));
+}
+
+void AttackMode::openBattle(std::unique_ptr<BattleGroundCreator> creator)
+{
+    if (!creator || !isRegisteredArmy(services_, attacker_) || !isLiveArmy(services_, defender_)) {
+        cancel();
+        return;
+    }
+    PlayersManager& players = services_.players;
     const bool attackerHuman = players.isHumanKey(attackerKey_);
     const bool hotSeat = attackerHuman && players.isHumanKey(defenderKey_);
     // The computer's army goes first when the human attacks.

@@ -4,6 +4,7 @@
 #pragma once
 #include "game/campaign/CampaignMapScreenMode.h"
 #include "game/campaign/CampaignServices.h"
+#include "game/battle/BattleGroundGenerator.h"
 #include "game/data/Tribes.h"
 
 #include <cstdint>
@@ -98,10 +99,14 @@ private:
     static BattleHooks& battleHooks();
     void resolve(int favouredSide, int favouredChance);
     void clear();
+    void openBattle(std::unique_ptr<BattleGroundCreator> creator);
 
     CampaignMapScreenController& controller_;
     CampaignMapScreen& screen_;
     CampaignServices services_;
+    // The ground of the battle a war begun by the attack waits for: it opens once the war's card
+    // is read.
+    std::unique_ptr<BattleGroundCreator> pendingCreator_;
     Army* attacker_ = nullptr;
     Army* defender_ = nullptr;
     HexNode* node_ = nullptr;

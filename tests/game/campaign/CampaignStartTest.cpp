@@ -553,8 +553,8 @@ TEST_F(CampaignStartTest, WhileTheMapExistsItsHexesHaveBattlegroundsAndAnAttackO
     Army* defender = ArmiesManager::instance()->armyAt(enemy, 8);
     ASSERT_TRUE(attacker && defender);
 
-    // "Attack Babylon?" answered OK: the battle screen comes with the computer's army first and a
-    // battleground of the contested hex.
+    // "Attack Babylon?" answered OK, then the card of the war it begins: the battle screen comes
+    // with the computer's army first and a battleground of the contested hex.
     struct Pushed {
         Army* first = nullptr;
         Army* second = nullptr;
@@ -570,6 +570,9 @@ TEST_F(CampaignStartTest, WhileTheMapExistsItsHexesHaveBattlegroundsAndAnAttackO
     dropCards();
     screen->enterAttackMode(attacker, defender, screen->hexMap()->nodeAtPos(enemy));
     ASSERT_FALSE(cards().empty());
+    cards().back().okCallback();
+    EXPECT_EQ(pushed.first, nullptr) << "the battle waits for the war's card";
+    ASSERT_TRUE(cards().back().okCallback);
     cards().back().okCallback();
     AttackMode::setBattleHooks({});
     EXPECT_EQ(pushed.first, defender);

@@ -328,12 +328,15 @@ TEST_F(ScreenModesTest, AHumansAttackAsksFirstAndPushesTheBattleWithTheComputers
     EXPECT_TRUE(record.battles.empty());
     EXPECT_EQ(screen->currentMode(), &screen->defaultMode());
 
-    // OK: war, and the battle screen with the computer's army first, not hot seat.
+    // OK: war, and, once the war's card is read, the battle screen with the computer's army
+    // first, not hot seat.
     own->startTurn();
     attack(own, hex(3, 2));
     const RUSureDialogRequest& again = dialog->requests().back();
     again.okCallback();
     EXPECT_EQ(ai->relationState(1, 0), 1);
+    ASSERT_TRUE(dialog->requests().back().okCallback);
+    dialog->requests().back().okCallback();
     ASSERT_EQ(record.battles.size(), 1u);
     EXPECT_EQ(record.battles[0].first, enemy);
     EXPECT_EQ(record.battles[0].second, own);
@@ -364,6 +367,50 @@ TEST_F(ScreenModesTest, AHumansAttackAsksFirstAndPushesTheBattleWithTheComputers
     EXPECT_EQ(record.resolutions[0], (Recorded::Resolution{AttackMode::kNoFavouredSide, 0}));
     EXPECT_FALSE(isRegisteredArmy(WorldServices::fromSingletons(), enemy));
     EXPECT_EQ(record.battles.size(), 2u);
+}
+
+// A human's attack on a nation at peace begins a war: it is told once, over the map as the attack is
+// chosen, and the battle opens once that card is read; at war already, the battle opens at once.
+TEST_F(ScreenModesTest, AWarAnAttackBeginsIsToldOverTheMapBeforeItsBattleOpens)
+{
+    loadTexts();
+    const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<texts>"
+                            "<textgroup id=\"11\" count=\"72\"><text id=\"30\">War with the %ls.</text></textgroup></texts>\n";
+    ASSERT_TRUE(TextsManager::instance()->textStore().parse(xml.data(), xml.size()));
+    addCity(3, hex(0, 0));
+    addCity(8, hex(7, 5));
+    Army* own = addArmy(8, hex(2, 2), {0});
+    addArmy(3, hex(3, 2), {0});
+    begin();
+    BattleGroundsManager* grounds = BattleGroundsManager::instance();
+    grounds->bindMap(map.get());
+    grounds->add(0, new BattleGroundRecord{});
+    RUSureDialog* dialog = RUSureDialog::instance();
+    const auto text = [](const RUSureDialogRequest& r) { return static_cast<const BasicTextCard&>(*r.card).text(); };
+    const auto told = [&] {
+        return std::count_if(dialog->requests().begin(), dialog->requests().end(),
+                             [&](const RUSureDialogRequest& r) { return text(r) == L"War with the Hurrians."; });
+    };
+
+    attack(own, hex(3, 2));
+    dialog->requests().back().okCallback();
+    EXPECT_EQ(AIManager::instance()->relationState(1, 0), 1);
+    ASSERT_EQ(told(), 1) << "the war is told once";
+    EXPECT_TRUE(record.battles.empty()) << "the battle opened before the war was told, and its card stands over the battle";
+    EXPECT_EQ(text(dialog->requests().back()), L"War with the Hurrians.");
+    dialog->requests().back().okCallback();
+    ASSERT_EQ(record.battles.size(), 1u) << "the battle opens once the war is read";
+    EXPECT_EQ(told(), 1);
+    screen->attackMode().onReturn();
+
+    // At war already: nothing more to tell, the battle opens as the attack is chosen.
+    own->startTurn();
+    const size_t cards = dialog->requests().size();
+    attack(own, hex(3, 2));
+    dialog->requests().back().okCallback();
+    EXPECT_EQ(dialog->requests().size(), cards + 1) << "only the attack's own question";
+    EXPECT_EQ(record.battles.size(), 2u);
+    screen->attackMode().onReturn();
 }
 
 TEST_F(ScreenModesTest, TheAttackCardNamesTheCityAttackedOrTheNationOfTheArmy)
