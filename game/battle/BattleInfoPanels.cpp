@@ -224,6 +224,13 @@ void BattleInfoPanels::animate(float milliseconds)
     estimations.animate(milliseconds);
 }
 
+void BattleInfoPanels::settle()
+{
+    unitStats.settle();
+    terrainInfo.settle();
+    estimations.settle();
+}
+
 void BattleInfoPanels::updateTooltips(float x, float y)
 {
     if (tooltips)

@@ -63,6 +63,8 @@ public:
     // One frame of the slides.
     void animate();
     void animate(float milliseconds);
+    // Every slide under way ends at once where it was going.
+    void settle();
     void updateTooltips(float x, float y);
     bool hitLeftCycleButton(float x, float y) const { return leftPlate.hitButton(x, y); }
     bool hitRightCycleButton(float x, float y) const { return rightPlate.hitButton(x, y); }

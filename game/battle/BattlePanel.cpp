@@ -196,23 +196,39 @@ void BattlePanel::animate(float milliseconds)
         const float x = homeX_ + offset_;
         if (x > right - tab)
             frame.moveTo(2.0f * right - tab - x, frame.y());
-        if (x > right) {
-            slideState = Resting;
-            retracted = true;
-            placeAt(retractedOffset_);
-            frame.moveTo(right - tab, frame.y());
-        }
+        if (x > right)
+            endSlideIn();
         return;
     }
     shift(-step);
     if (frame.x() < right + tab)
         frame.moveTo(frame.x() + step, frame.y());
-    if (homeX_ + offset_ < homeX_) {
-        slideState = Resting;
-        retracted = false;
-        placeAt(0.0f);
-        frame.moveTo(right, frame.y());
-    }
+    if (homeX_ + offset_ < homeX_)
+        endSlideOut();
+}
+
+void BattlePanel::settle()
+{
+    if (slideState == SlidingIn)
+        endSlideIn();
+    else if (slideState == SlidingOut)
+        endSlideOut();
+}
+
+void BattlePanel::endSlideIn()
+{
+    slideState = Resting;
+    retracted = true;
+    placeAt(retractedOffset_);
+    frame.moveTo(services_.layers.rightEdge() - frame.width(), frame.y());
+}
+
+void BattlePanel::endSlideOut()
+{
+    slideState = Resting;
+    retracted = false;
+    placeAt(0.0f);
+    frame.moveTo(services_.layers.rightEdge(), frame.y());
 }
 
 bool BattlePanel::contains(float x, float y) const

@@ -77,6 +77,8 @@ public:
     // The slide of one frame of the engine's frame time.
     void animate() override;
     void animate(float milliseconds);
+    // A slide under way ends at once where it was going (the screen stops under a card).
+    void settle();
     // False while sliding; retracted, the tab; out, the body (edges included).
     bool contains(float x, float y) const override;
 
@@ -107,6 +109,9 @@ public:
     PanelFrame frame;
 
 protected:
+    // The ends of the two slides: the body retracted past the right edge, or at home.
+    void endSlideIn();
+    void endSlideOut();
     // Reads the widths of the estimations body and the tab, and the home shared by the panels.
     void measure();
     // Every element at home plus the offset.

@@ -187,6 +187,10 @@ void BattleScreen::leave()
 
 void BattleScreen::render()
 {
+    // Under a card the battle stands still, its panels too: a panel on its way in or out stands
+    // where it was going, not across the window's edge with its lines cut, for as long as the card.
+    if (services_.dialog.shown && panels_)
+        panels_->settle();
     if (Kestra::Renderer* renderer = Kestra::getBase()->renderer)
         renderer->clear();
     services_.layers.submitBackground();
@@ -215,10 +219,12 @@ void BattleScreen::update()
     battle.update();
     if (battle.turnSwitches != turnsSeen_) {
         turnsSeen_ = battle.turnSwitches;
-        showTurnNotice();
-        // Two humans at one machine: the seat changes hands at every turn, as at the deployment.
+        // Two humans at one machine: the seat changes hands at every turn, as at the deployment, and
+        // the card that calls the side to the seat says whose turn it is: no banner says it again.
         if (battle.hotSeat)
             showHandOver();
+        else
+            showTurnNotice();
         // A human's turn begins with the whole time.
         if (battle.currentSide != battle.computerSide && services_.settings.hasBattleTimer()) {
             services_.settings.restartBattleTimer();

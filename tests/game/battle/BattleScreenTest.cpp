@@ -529,6 +529,56 @@ TEST_F(BattleScreenShot, AUnitThatFallsIsNoLongerShownByTheUnitPanel)
     }
 }
 
+// A card that comes up while the panels slide (a hint of the unit the pointer rests on) freezes the
+// battle under it: the panels stand where they come to rest, each whole inside the window or wholly
+// out of it, not half across its right edge with their lines cut.
+TEST_F(BattleScreenShot, UnderACardThePanelsStandWholeInsideTheWindowOrOutOfIt)
+{
+    battle = BattleSandbox::start({7, 0, false});
+    ASSERT_TRUE(battle);
+    frames(2);
+    dropCards();
+    BattleController& flow = screen().controller();
+    flow.endDeployment();
+    frames(2);
+    dropCards();
+    BattleInfoPanels& panels = screen().panels();
+    for (int n = 0; n < 300 && panels.terrainInfo.slideState != BattlePanel::Resting; ++n)
+        frames(1);
+    BattleUnit* unit = lastStanding(flow.firstUnits);
+    ASSERT_NE(unit, nullptr);
+    // The pointer comes to a unit: the terrain panel starts to leave, the unit's comes in; a frame
+    // later a card stands over the battle.
+    panels.update(unit->hex, nullptr, false);
+    frames(1);
+    ASSERT_NE(panels.unitStats.slideState, BattlePanel::Resting) << "the unit panel is on its way";
+    RUSureDialog::instance()->showCard({.text = L"A hint", .owner = this});
+    const TestSupport::Frame frame = frames(3);
+    frame.savePng("screenshots/battle-card-over-sliding-panels.png");
+    const LayersManager& layers = *LayersManager::instance();
+    const auto pixelX = [&](float x) { return layers.toPixelsX(x - layers.leftEdge()); };
+    for (BattlePanel* panel : {static_cast<BattlePanel*>(&panels.terrainInfo), static_cast<BattlePanel*>(&panels.unitStats),
+                               static_cast<BattlePanel*>(&panels.estimations)}) {
+        const SpriteHandle& body = *panel->body();
+        const int left = pixelX(body.x()), right = pixelX(body.x() + body.width()) - 1;
+        EXPECT_TRUE(right < frame.width || left >= frame.width)
+            << "a panel from x " << left << " to " << right << " across the window's right edge under the card "
+            << TestSupport::saveFailedFrame(frame);
+    }
+    // The board's hexes, its left column too, stand whole inside the window.
+    const BattleBoard& board = flow.board();
+    const auto pixelY = [&](float y) { return layers.toPixelsY(y - layers.topEdge()); };
+    for (int row = 0; row < 6; ++row)
+        for (int column = 0; column < 8; ++column)
+            if (const BattleHex* hex = board.hexAt(row, column)) {
+                EXPECT_GE(pixelX(hex->x), 0) << row << ", " << column;
+                EXPECT_LE(pixelX(hex->x + board.hexWidth()), frame.width) << row << ", " << column;
+                EXPECT_GE(pixelY(hex->y), 0) << row << ", " << column;
+                EXPECT_LE(pixelY(hex->y + board.hexHeight()), frame.height) << row << ", " << column;
+            }
+    dropCards();
+}
+
 TEST_F(BattleScreenShot, ABattleFromDeploymentToTheResultAndTheLeave)
 {
     GameModeSettings::instance()->setBattleTimeLimit(3);
@@ -929,8 +979,20 @@ TEST_F(BattleScreenShot, AHotSeatBattleCallsTheSideWhoseTurnBeginsToTheSeatEvery
         texts.formatMessage(called, 256, BattleScreen::kTurnMessage,
                             texts.nationName(uint8_t(flow.ownerOfSide(flow.currentSide))));
         ASSERT_EQ(cardText(), called);
+        // The card says it: no fading banner says the same words behind it.
+        const TestSupport::Frame shown = frames(1);
         if (turn == 2)
-            frames(1).savePng("screenshots/battle-hot-seat-turn.png");
+            shown.savePng("screenshots/battle-hot-seat-turn.png");
+        Kestra::Graphics2D::String2D& banner = *screen().turnNotice()->text();
+        const bool bannerVisible = banner.visible;
+        banner.visible = false;
+        const TestSupport::Frame withoutBanner = frames(1);
+        banner.visible = bannerVisible;
+        int bannerPixels = 0;
+        for (size_t i = 0; i < shown.pixels.size() && i < withoutBanner.pixels.size(); ++i)
+            bannerPixels += shown.pixels[i] != withoutBanner.pixels[i];
+        EXPECT_EQ(bannerPixels, 0) << "the banner " << (screen().turnNotice()->isActive() ? "is up" : "is down")
+                                   << " behind the card " << TestSupport::saveFailedFrame(shown);
         enter();
         const uint8_t side = flow.currentSide;
         enter();
