@@ -154,6 +154,10 @@ int largestDifference(const TestSupport::Frame& a, const TestSupport::Frame& b, 
     return most;
 }
 
+// The rows at the top of the hover card's header that its picture leaves clear, above the name's
+// plate (34), and the plate's first row, which the filtering blends with the clear row above it.
+constexpr int kHeaderClearRows = 35;
+
 // A colour that red cannot be mistaken for.
 bool farFromRed(const TribeColour& c) { return c.g > 120 || c.b > 120; }
 
@@ -674,7 +678,8 @@ TEST(CampaignPanelsScreen, EachStatusFigureHasItsOwnTooltipAndThePanelsHideTheMa
     const TestSupport::Box panelBox{MapOnScreen::pixelX(panel.x()), MapOnScreen::pixelY(panel.y()),
                                     MapOnScreen::pixelX(panel.x() + panel.width()) - 1,
                                     MapOnScreen::pixelY(panel.y() + panel.height()) - 1};
-    const TestSupport::Box cardBox{MapOnScreen::pixelX(card.cardX()), MapOnScreen::pixelY(card.cardY()),
+    // The card as drawn: its header's picture is clear above the name's plate.
+    const TestSupport::Box cardBox{MapOnScreen::pixelX(card.cardX()), MapOnScreen::pixelY(card.cardY()) + kHeaderClearRows,
                                    MapOnScreen::pixelX(card.cardX() + card.header()->width()) - 1,
                                    MapOnScreen::pixelY(card.cardY() + card.cardHeight()) - 1};
     EXPECT_LE(largestDifference(first, second, panelBox), 2) << "the menu's panel " << panelBox;
@@ -1009,7 +1014,8 @@ TEST(CampaignPanelsScreen, TheSaveMenuCoversNoButtonAndHidesTheMapBehindIt)
     map.window.setFrameDelta(0.0f);
     const auto render = [&] { return map.window.run([&] { map.screen->render(); }, 2); };
     const SpritePanel& rowArea = *level.row(0)->background();
-    const TestSupport::Box rows{MapOnScreen::pixelX(rowArea.x()), MapOnScreen::pixelY(level.y),
+    // From the first pixel whose centre the rows cover: the menu's edge need not fall on a whole pixel.
+    const TestSupport::Box rows{MapOnScreen::pixelX(rowArea.x() + layers().toCameraX(1) / 2), MapOnScreen::pixelY(level.y),
                                 MapOnScreen::pixelX(rowArea.x() + rowArea.width()) - 1,
                                 MapOnScreen::pixelY(level.y + level.height()) - 1};
     const TestSupport::Frame open = render();
@@ -1112,9 +1118,10 @@ TEST(CampaignPanelsScreen, ACitysCardNearTheRightEdgeStandsClearOfTheMenusPanel)
     const TestSupport::Box cardBox{MapOnScreen::pixelX(card.cardX()), MapOnScreen::pixelY(card.cardY()),
                                    MapOnScreen::pixelX(card.cardX() + card.header()->width()) - 1,
                                    MapOnScreen::pixelY(card.cardY() + card.cardHeight()) - 1};
-    // The card's right edge, a few pixels in: drawn on every row of the card.
+    // The card's right edge, a few pixels in: drawn on every row of the card from its name's plate
+    // down (the header's picture is clear above it).
     int rows = 0, drawn = 0;
-    for (int y = cardBox.top + 4; y < cardBox.bottom - 4; y += 2, ++rows)
+    for (int y = cardBox.top + kHeaderClearRows + 4; y < cardBox.bottom - 4; y += 2, ++rows)
         drawn += !TestSupport::near(with.at(cardBox.right - 3, y), without.at(cardBox.right - 3, y), 6);
     EXPECT_GT(drawn, rows * 9 / 10) << "card " << cardBox << ", panel " << panelBox << "; "
                                     << TestSupport::saveFailedFrame(with);

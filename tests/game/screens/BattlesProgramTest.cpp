@@ -261,7 +261,7 @@ private:
 // panel and two of its buttons, undimmed; the battle's sky above the board, plain or dimmed; the
 // bar's second button, which offers the battle's automatic resolution, lit when the bar takes
 // input and greyed while the game locks it (the computer's turn, a unit's move).
-const std::vector<Probe> kMap = {{940, 100, {126, 111, 76}}, {900, 384, {63, 141, 68}}, {900, 568, {63, 141, 68}}};
+const std::vector<Probe> kMap = {{1000, 130, {58, 48, 38}}, {870, 384, {63, 141, 68}}, {870, 568, {63, 141, 68}}};
 const TestSupport::Rgb kSky = {109, 121, 126}, kDimmedSky = {104, 109, 111};
 const std::vector<Probe> kAutoResolve = {{512, 30, kSky}, {940, 698, {63, 141, 68}}};
 const std::vector<Probe> kAutoResolveGreyed = {{512, 30, kSky}, {940, 698, {27, 61, 29}}};
@@ -582,8 +582,10 @@ TEST(BattlesProgram, BattlesACityTakenAWonALeftAndALostCampaignAndTheMenuAfterEa
     game.save(afterBattle, "12-map-after-the-battle");
     EXPECT_LT(pixelsNear(afterBattle, onScreen(3, 1), kAssyrianBase), 5) << "the Raiders' figure is gone";
 
-    // The second army attacks Kar-Ninurta, wins it through a battle and is told so.
-    ASSERT_TRUE(attack(game, onScreen(9, 3), onScreen(10, 3), "20-kar-ninurta", failed)) << failed;
+    // The second army attacks Kar-Ninurta, wins it through a battle and is told so. The city's hex
+    // stands at the menu's panel: it is clicked on its left part, in the view.
+    const Point karNinurta{onScreen(10, 3).x - 24, onScreen(10, 3).y};
+    ASSERT_TRUE(attack(game, onScreen(9, 3), karNinurta, "20-kar-ninurta", failed)) << failed;
     ASSERT_EQ(waitForShown(game, {Shown::OkCard}, "21-city-taken-card", kStepSeconds), Shown::OkCard) << "the capture is announced";
     ASSERT_EQ(answerCards(game, "22-cards", 2 * kStepSeconds), Shown::Map);
 

@@ -489,7 +489,7 @@ public:
 // Where the game's screens show themselves on a 1024 x 768 window (the main menu's buttons from
 // the reference line 84 rows down; the bottom bar's buttons at the lower right).
 inline const std::vector<Probe> kLogo = kLogoScreen;
-inline const std::vector<Probe> kHint = {{5, 5, {66, 66, 73}}, {450, 500, {9, 134, 6}}};
+inline const std::vector<Probe> kHint = {{5, 5, {66, 66, 73}}, {450, 510, {9, 134, 6}}};
 inline const std::vector<Probe> kMainMenu = {{5, 5, {16, 17, 33}}, {950, 700, {36, 32, 20}}};
 // The slots' map frame, not a slot, whose face the focus mark lightens, and the bar's Details (lit,
 // or greyed while every slot is empty) where the two-player screen shows its backdrop.
@@ -520,17 +520,18 @@ inline std::vector<Probe> listScrolledBy(int rows)
 // A hint's paged card over the campaign map (not the player-choice card, whose nation's row is lit,
 // marked by the focus while the pointer is away).
 inline const std::vector<Probe> kCampaignHint = {
-    {450, 500, {9, 134, 6}}, {400, 240, {60, 64, 39}, false}, {400, 240, {84, 91, 66}, false}};
-inline const std::vector<Probe> kChoiceCard = {{470, 515, {8, 117, 6}}, {400, 240, {84, 91, 66}}};
+    {450, 510, {9, 134, 6}}, {400, 240, {60, 64, 39}, false}, {400, 240, {84, 91, 66}, false}};
+inline const std::vector<Probe> kChoiceCard = {{470, 535, {8, 117, 6}}, {400, 240, {84, 91, 66}}};
 inline const std::vector<Probe> kIntroCard = {{470, 462, {8, 127, 6}}, {300, 300, {48, 39, 35}}};
 inline const std::vector<Probe> kNoCard = {{470, 462, {8, 127, 6}, false}, {300, 300, {48, 39, 35}, false}};
 // "End Turn?" with OK and Cancel; the human's finance card with its OK.
 inline const std::vector<Probe> kEndTurnCard = {{360, 440, {9, 104, 6}}, {660, 440, {9, 104, 6}}};
-// The campaign map without a card (its menu panel undimmed); the menu of the slots that the panel's
-// Save opens at its height, left of the panel (whose left edge is at 843): the menu's dark body
-// right of its rows, over the map; the one-line card that says the game is saved, with its OK.
-inline const std::vector<Probe> kMapPanel = {{940, 100, {126, 111, 76}}};
-inline const std::vector<Probe> kSaveMenu = {{832, 600, {46, 41, 32}}, {832, 680, {46, 41, 32}}};
+// The campaign map without a card (its menu panel undimmed: the ground of the ARMY plate); the menu
+// of the slots that the panel's Save opens at its height, left of the panel (whose left edge is at
+// 823): the menu's dark body right of its rows, over the map; the one-line card that says the game
+// is saved, with its OK.
+inline const std::vector<Probe> kMapPanel = {{1000, 130, {58, 48, 38}}};
+inline const std::vector<Probe> kSaveMenu = {{812, 600, {40, 33, 28}}, {812, 680, {40, 33, 28}}};
 constexpr int kSaveMenuRowX = 800;
 inline const std::vector<Probe> kSavedCard = {{470, 440, {9, 104, 6}}, {400, 340, {51, 42, 35}}};
 

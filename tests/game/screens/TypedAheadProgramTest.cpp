@@ -53,7 +53,7 @@ private:
 // three pages) lit.
 constexpr int kTutorialsX = 710, kTutorialsY = 347;
 // A hint's paged card: its green OK under the page, the page's text in the card's middle.
-const std::vector<Probe> kPagedCard = {{450, 500, {9, 134, 6}}};
+const std::vector<Probe> kPagedCard = {{450, 510, {9, 134, 6}}};
 // The region of a card where its page's text stands.
 constexpr int kPageLeft = 200, kPageTop = 300, kPageRight = 824, kPageBottom = 420;
 // "End Turn?" (kEndTurnCard, its OK's probe first, its Cancel's last): its OK left, its Cancel right.
@@ -185,7 +185,7 @@ TEST_F(TypedAheadProgram, KeysAndClicksMadeWhileACardsFrameIsDrawnDoNotActOnIt)
     ASSERT_TRUE(game.waitForStill()) << "the tutorials screen never came to rest";
     game.key("Return");
     ASSERT_TRUE(game.waitFor(kPagedCard, "10-welcome-hint"));
-    ASSERT_TRUE(hoverShown(game, 450, 500, "11-welcome-hint-ok-lit"));
+    ASSERT_TRUE(hoverShown(game, 450, 510, "11-welcome-hint-ok-lit"));
     const TestSupport::Frame firstPage = game.capture();
     game.key("Escape");
     ASSERT_TRUE(game.waitForCardChange(firstPage)) << "Escape closes the hint";
@@ -193,7 +193,7 @@ TEST_F(TypedAheadProgram, KeysAndClicksMadeWhileACardsFrameIsDrawnDoNotActOnIt)
     ASSERT_TRUE(game.waitForStill()) << "the tutorials screen never came to rest again";
     ASSERT_TRUE(typedAheadOfReturn(hold, game, "the welcome hint", [&] { game.key("Right"); }));
     ASSERT_TRUE(game.waitFor(kPagedCard, "12-welcome-hint-again"));
-    ASSERT_TRUE(hoverShown(game, 450, 500, "13-welcome-hint-again-ok-lit"));
+    ASSERT_TRUE(hoverShown(game, 450, 510, "13-welcome-hint-again-ok-lit"));
     const TestSupport::Frame again = game.capture();
     EXPECT_LT(pageChanges(firstPage, again), 50) << "a Right typed ahead turned the page of a card never seen";
     // Right made while the card is seen turns it.

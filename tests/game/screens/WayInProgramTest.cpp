@@ -478,9 +478,9 @@ constexpr int kLineLeft = 45, kLineRight = 560, kLineTop = 672, kLineBottom = 69
 // The campaign map without a card.
 const std::vector<Probe>& kPersianMap = kMapPanel;
 // Any card over the map (the menu panel dimmed under it).
-const std::vector<Probe> kCardOverMap = {{940, 100, {108, 102, 89}}};
+const std::vector<Probe> kCardOverMap = {{1000, 130, {83, 79, 75}}};
 // The intro card (its box over the dimmed map, not the loading notice).
-const std::vector<Probe> kPersianIntro = {{512, 260, {50, 42, 36}}, {940, 100, {126, 111, 76}, false}};
+const std::vector<Probe> kPersianIntro = {{512, 260, {50, 42, 36}}, {1000, 130, {58, 48, 38}, false}};
 // The city screen: both arrows, the bar's Close; with a task its Cancel above.
 const std::vector<Probe> kCityScreen = {{60, 30, {62, 150, 70}}, {960, 30, {62, 150, 70}}, {900, 744, {63, 141, 68}}};
 const std::vector<Probe> kCityTask = {{60, 30, {62, 150, 70}}, {900, 698, {63, 141, 68}}};
@@ -507,7 +507,7 @@ const std::vector<Probe> kFormArmyCard = {{335, 428, {9, 118, 6}}, {690, 428, {9
 const std::vector<Probe> kDiplomacy = {{60, 600, {8, 10, 22}}, {940, 744, {63, 141, 68}}};
 const std::vector<Probe> kDiplomacyCard = {{60, 600, {8, 10, 22}, false}, {940, 744, {63, 141, 68}, false}};
 const std::vector<Probe> kActionMenu = {{100, 256, {35, 56, 21}}};
-const std::vector<Probe> kTwoButtonCard = {{330, 505, {8, 129, 6}}, {600, 505, {9, 129, 6}}};
+const std::vector<Probe> kTwoButtonCard = {{330, 520, {8, 129, 6}}, {600, 520, {9, 129, 6}}};
 constexpr int kSumerX = 170, kSumerY = 240, kTribute = 10;
 // Persia, Assyria and Sumer.
 constexpr uint8_t kPersianPlayers = 3;
