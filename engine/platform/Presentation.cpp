@@ -4,6 +4,10 @@
 #include "engine/platform/Clock.h"
 #include "engine/platform/WindowShell.h"
 
+#include <SDL.h>
+#include <algorithm>
+#include <cstdlib>
+
 namespace Kestra::Platform {
 
 namespace {
@@ -32,6 +36,19 @@ uint32_t lastFramePresentedAtMs()
 uint32_t nowMs()
 {
     return systemClock().tickCount();
+}
+
+uint32_t doubleClickTimeMs()
+{
+    constexpr uint32_t kSdlDefault = 500, kLongest = 2000;
+    const char* hint = SDL_GetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME);
+    if (!hint || !*hint)
+        return kSdlDefault;
+    char* end = nullptr;
+    const long ms = std::strtol(hint, &end, 10);
+    if (*end != '\0' || ms < 0)
+        return kSdlDefault;
+    return uint32_t(std::min<long>(ms, kLongest));
 }
 
 void frameShowsSomethingNew()

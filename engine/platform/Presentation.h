@@ -21,6 +21,11 @@ void framePresented();
 uint32_t lastFramePresentedAtMs();
 uint32_t nowMs();
 
+// The double-click time SDL works with, in milliseconds: its hint SDL_MOUSE_DOUBLE_CLICK_TIME (set
+// through the environment variable of that name) where given, up to two seconds; otherwise 500,
+// SDL's own default on X11, where the desktop's setting reaches no program through SDL.
+uint32_t doubleClickTimeMs();
+
 // The frame being made is the first to show something new that takes input (a card, a screen).
 void frameShowsSomethingNew();
 // Whether it is: only such a frame needs the input made before its swap told apart.

@@ -127,6 +127,7 @@ void GInputManager::clearFrameState()
 {
     frameKeys_.clear();
     pointerFlags = 0;
+    followReadingTime();
 }
 
 void GInputManager::submitCursorLayer()
@@ -248,6 +249,44 @@ void GInputManager::showingSomethingNew()
 {
     actsAfter_ = Kestra::Platform::framesPresented() + 1;
     Kestra::Platform::frameShowsSomethingNew();
+}
+
+uint32_t GInputManager::reactionIntervalMs()
+{
+    return Kestra::Platform::doubleClickTimeMs();
+}
+
+void GInputManager::showingSomethingToRead(const void* owner, uint32_t intervalMs)
+{
+    showingSomethingNew();
+    reading_.reset();
+    if (intervalMs > 0)
+        reading_ = Reading{.owner = owner, .frame = actsAfter_, .intervalMs = intervalMs};
+}
+
+void GInputManager::shownNoLonger(const void* owner)
+{
+    if (reading_ && reading_->owner == owner)
+        reading_.reset();
+}
+
+void GInputManager::followReadingTime()
+{
+    if (!reading_)
+        return;
+    namespace Platform = Kestra::Platform;
+    const uint64_t presented = Platform::framesPresented();
+    if (presented < reading_->frame)
+        return;
+    // Timed from its first frame's presentation, or from now when that frame went by unseen by
+    // this (later, never earlier).
+    if (!reading_->presentedAtMs)
+        reading_->presentedAtMs = presented == reading_->frame ? Platform::lastFramePresentedAtMs() : Platform::nowMs();
+    if (uint32_t(Platform::nowMs() - *reading_->presentedAtMs) < reading_->intervalMs)
+        return;
+    reading_.reset();
+    // The next frame is the first to show it taking input.
+    showingSomethingNew();
 }
 
 void GInputManager::onKeyDown(uint8_t action, Kestra::PointerState& pointer)

@@ -91,6 +91,26 @@ public:
     // (given to onKeyDown and the like by their caller) always act.
     void showingSomethingNew();
 
+    // How long something that came up on the screen by itself must have been there before a key or
+    // click can have been meant for it: a person needs a few hundred milliseconds to notice a
+    // change, let alone read it, and a double press comes well within it. The desktop's
+    // double-click time (Platform::doubleClickTimeMs, 500 ms unless set): the interval within
+    // which two presses are taken for one gesture is the one within which the second press was
+    // not made at what the first brought up, as browsers treat their permission dialogs.
+    static uint32_t reactionIntervalMs();
+    // A card or a pop-up menu comes up from the frame being made on: as showingSomethingNew, and
+    // besides nothing acts (keys, buttons, wheel) until it has been on the screen for that many
+    // milliseconds, measured from when its first frame was presented; what is pressed meanwhile
+    // does nothing and is not kept. The frame that first shows it taking input is something new
+    // in its turn, so that only input made once the player could see that acts.
+    // The owner (the card dialog, the menus) is whose wait it is.
+    void showingSomethingToRead(const void* owner, uint32_t intervalMs = reactionIntervalMs());
+    // The owner's card or menu went (closed unanswered): its wait ends with it.
+    void shownNoLonger(const void* owner);
+    // False while what showingSomethingToRead shows waits for its interval: it shows so (a card's
+    // buttons greyed until they take input).
+    bool takingInput() const { return !reading_; }
+
     // Shows that frame of the Cursors atlas at the pointer, under the tooltip; the frame already
     // shown changes nothing. Before bindKeys only the frame is remembered.
     void setCursor(uint8_t frame);
@@ -125,7 +145,13 @@ private:
     // The action's bit in the 16-bit sets; only codes below 16 have one.
     static uint16_t bitOf(uint8_t action);
     // Whether an event made after that many frames were presented acts now.
-    bool acts(uint64_t madeAfter) const { return madeAfter >= actsAfter_; }
+    bool acts(uint64_t madeAfter) const
+    {
+        return madeAfter == Kestra::InputManager::NotFromTheWindow || (!reading_ && madeAfter >= actsAfter_);
+    }
+    // At each frame's end: what waits for its interval takes input from the next frame on once
+    // the interval has passed.
+    void followReadingTime();
     enum KeyChange : uint8_t { KeyPressed, KeyHeld, KeyReleased };
     // The bits of the actions one of whose keys changed so this frame and acts now.
     uint16_t actingKeys(KeyChange change) const;
@@ -147,6 +173,15 @@ private:
     // release of it was made.
     uint64_t buttonMadeAfter_[2] = {};
     uint64_t actsAfter_ = 0;
+    // What showingSomethingToRead shows, while it waits: its first frame, when that frame was
+    // presented (once it was), and its interval.
+    struct Reading {
+        const void* owner = nullptr;
+        uint64_t frame = 0;
+        std::optional<uint32_t> presentedAtMs;
+        uint32_t intervalMs = 0;
+    };
+    std::optional<Reading> reading_;
     uint8_t pointerFlags = 0;
     Kestra::CountedRef<Kestra::Graphics2D::Scene2D> cursorLayer_;
     std::unique_ptr<SpriteHandle> cursorSprite_;

@@ -367,9 +367,15 @@ void ContextMenuManager::show(ContextMenuOption::Action cancel, ContextMenuOptio
         return;
     // The level's rows are new on the screen: a key or click made before its first frame was
     // presented (typed ahead where a row was to appear) was made at what the screen showed before,
-    // and reaches none of them. So does the release of a press that opened the menu, as old as its
-    // press: it chooses nothing.
-    services_.input.showingSomethingNew();
+    // and reaches none of them; nor does one made before the player can have seen them (a double
+    // click on the row that opened a submenu). So does the release of a press that opened the
+    // menu, as old as its press: it chooses nothing. A menu the player's own right-click opens
+    // where the pointer is waits half as long: the player expects it there, and aiming at a row
+    // takes longer than that, while the full wait was felt as rows that ignore a quick click; a
+    // double right-click or a bounced button still comes well within it.
+    const bool rightClicked = levels.size() == 1 && services_.input.rightReleased();
+    const uint32_t wait = GInputManager::reactionIntervalMs();
+    services_.input.showingSomethingToRead(this, rightClicked ? wait / 2 : wait);
     rebuildPath();
     showLevel(*top);
     layout();
@@ -480,6 +486,7 @@ void ContextMenuManager::closeLevels(size_t n)
         }
     }
     if (levels.empty()) {
+        services_.input.shownNoLonger(this);
         // Taken out first: the callback may open a new menu with callbacks of its own.
         const ContextMenuOption::Action closed = std::exchange(closedAction, nullptr);
         if (closed)
@@ -636,6 +643,10 @@ void ContextMenuManager::render()
     Kestra::Renderer* renderer = Kestra::getBase()->renderer;
     if (!renderer || !isOpen() || !rows || !texts)
         return;
+    // No row is lit until the menu takes clicks.
+    if (const ContextMenuLevel* top = topLevel(); !services_.input.takingInput())
+        if (ContextMenuOption* row = top->row(top->highlighted))
+            row->setAlpha(0.0f);
     renderer->scenes2D.push_back(rows.get());
     renderer->scenes2D.push_back(texts.get());
 }

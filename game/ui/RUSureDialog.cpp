@@ -147,9 +147,22 @@ void RUSureDialog::showFront()
     request.card->attach(layer);
     request.card->layout(boxX + 0.05f, boxY + 0.05f, boxWidth - 0.1f, boxHeight - 0.25f);
     shown = true;
-    // Keys and clicks made before the card was on the screen were made at what the player saw
-    // then: they do not answer it.
-    services_.input.showingSomethingNew();
+    // Keys and clicks made before the card was on the screen, or so soon after that the player
+    // cannot have read it (a double press), do not answer it: its buttons are greyed until then.
+    services_.input.showingSomethingToRead(this);
+    lightButtons(services_.input.takingInput());
+}
+
+void RUSureDialog::lightButtons(bool lit)
+{
+    for (TexButton* button : {okButton_.get(), cancelButton_.get()}) {
+        if (!button || button->isGreyed() == !lit)
+            continue;
+        button->setGreyed(!lit);
+        // Lit, the face is tinted green again.
+        if (lit && button->face())
+            Toolkit::setColour(*button->face(), 0, 255, 0, 200);
+    }
 }
 
 void RUSureDialog::layoutBox()
@@ -275,6 +288,7 @@ void RUSureDialog::closeFront()
     services_.sounds.silenceWalkLoop(false);
     shown = false;
     // The screen comes out from under the last card: what was made at the card is not for it.
+    services_.input.shownNoLonger(this);
     services_.input.showingSomethingNew();
     // A screen pushed or popped from a card's callback found a card shown and left the turn timer
     // paused; it runs again now, unless the screen on top keeps it paused.
@@ -302,6 +316,9 @@ void RUSureDialog::update()
 
 void RUSureDialog::render()
 {
+    // Lit in the frame that first shows the card taking input.
+    if (shown)
+        lightButtons(services_.input.takingInput());
     if (Kestra::Renderer* renderer = Kestra::getBase()->renderer; shown && renderer)
         renderer->scenes2D.push_back(layer.get());
 }

@@ -94,7 +94,8 @@ public:
     bool handleInput();
     // The front card's per-frame update.
     void update();
-    // While a card is shown, appends the dialog's layer to this frame's 2D layers.
+    // While a card is shown, appends the dialog's layer to this frame's 2D layers, its buttons
+    // greyed while it waits for the player to have read it (GInputManager::showingSomethingToRead).
     void render();
 
     // The services the dialog was made with, for the cards it is handed.
@@ -121,6 +122,8 @@ private:
     void showFront();
     void layoutBox();
     void updateButtonHover(float x, float y);
+    // Green buttons once the card takes input, greyed until then.
+    void lightButtons(bool lit);
     // Plays the answer's sound, runs its callback and closes the front card.
     void answer(bool ok);
     void closeFront();

@@ -12,6 +12,7 @@
 #include "engine/startup/MainLoop.h"
 #include "tools/content/Png.h"
 
+#include <SDL.h>
 #include <SDL_opengl.h>
 #include <algorithm>
 #include <cmath>
@@ -178,6 +179,10 @@ struct Screen::State {
 
 Screen::Screen(int width, int height) : state(std::make_unique<State>())
 {
+    // These tests step frames far faster than a person and answer a card in the next frame: a
+    // card or menu here takes input once on the screen, without the reaction interval (its own
+    // tests run the real game, or set the interval back).
+    SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME, "0");
     Kestra::Platform::setMessageBoxSink(
         [](const std::string& caption, const std::string& text) { collectedBoxes().push_back(caption + ": " + text); });
     centrePointer();

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace ProgramKit;
@@ -60,6 +61,8 @@ constexpr int kPageLeft = 200, kPageTop = 300, kPageRight = 824, kPageBottom = 4
 constexpr int kOkX = 360, kOkY = 440, kCancelX = 660, kCancelY = 440;
 // A place on "End Turn?" away from its buttons.
 constexpr int kOnCardX = 512, kOnCardY = 390;
+// The OK of a card with OK alone and two lines of text (the money card, the treasury card).
+constexpr int kMoneyOkX = 511, kMoneyOkY = 437;
 // A place on the campaign map away from its panel, its cities and armies.
 constexpr int kOnMapX = 300, kOnMapY = 600;
 // The player's army on the campaign map of First Steps, below Babylon. The menu its right-click
@@ -258,4 +261,70 @@ TEST_F(TypedAheadProgram, AClickMadeWhileAMenusFrameIsDrawnDoesNotChooseItsRow)
     // A click made while the menu is seen chooses the row: Manage opens the armies screen.
     game.click(kManageX, kManageY);
     ASSERT_TRUE(game.waitFor(kArmiesScreen, "33-armies-screen"));
+}
+
+namespace {
+
+// A key pressed twice, the second press that many milliseconds after the first: one xdotool run
+// with that delay between the two keystrokes.
+void doubleKey(const std::string& window, const std::string& name, int gapMs)
+{
+    TestSupport::commandOutput("xdotool windowfocus --sync " + window + " key --window " + window + " --delay " +
+                               std::to_string(gapMs) + " " + name + " " + name);
+}
+
+}  // namespace
+
+// A card takes no key made within a person's reaction interval after it first showed (its
+// buttons lit only from then): Return and a second Return 60 or 250 ms later on the map leave
+// "End Turn?" standing, whatever the machine's pace, for the card came after the first Return.
+// A Return once the card's buttons are lit, 1.2 s after the first, answers it.
+TEST_F(TypedAheadProgram, ASecondPressWithinAPersonsReactionIntervalAnswersNoCard)
+{
+    const GameWindow& game = *gameWindow;
+    ASSERT_NO_FATAL_FAILURE(toTheMap());
+    for (const int gapMs : {60, 250}) {
+        const std::string step = "50-return-return-" + std::to_string(gapMs) + "-ms";
+        doubleKey(window, "Return", gapMs);
+        ASSERT_TRUE(game.waitFor(kEndTurnCard, step)) << "a second Return " << gapMs << " ms after the first answered \"End Turn?\"";
+        ASSERT_TRUE(hoverShown(game, kOnCardX, kOnCardY, step + "-pointer-on-the-card"));
+        ASSERT_TRUE(game.waitFor(kEndTurnCard, step + "-still-there", 0))
+            << "a second Return " << gapMs << " ms after the first answered \"End Turn?\"";
+        game.key("Escape");
+        ASSERT_TRUE(game.waitFor(kNoCard, step + "-map-after-cancel"));
+        ASSERT_TRUE(hoverShown(game, kOnMapX, kOnMapY, step + "-pointer-on-the-map"));
+    }
+    const auto first = Clock::now();
+    game.key("Return");
+    ASSERT_TRUE(game.waitFor(kEndTurnCard, "52-end-turn-card-lit"));
+    std::this_thread::sleep_until(first + std::chrono::milliseconds(1200));
+    const TestSupport::Frame asked = game.capture();
+    game.key("Return");
+    EXPECT_TRUE(game.waitForCardChange(asked)) << "a Return 1.2 s after the first, the card lit, did not answer it";
+
+    // The next turn's money card; its OK clicked once lit. Another turn ends, and the one after
+    // opens on its money card with "Your treasury is full" behind it: a double click (80 ms) on the
+    // money card's OK answers it alone, the treasury card stands, and its OK lit takes a click.
+    const auto moneyCard = [&](const std::string& step) {
+        return game.waitForSign(
+            "a card with OK alone, lit", [](const TestSupport::Frame& frame) { return cardButtons(frame) == CardButtons::Ok; },
+            step);
+    };
+    ASSERT_TRUE(moneyCard("53-money-card"));
+    game.click(kMoneyOkX, kMoneyOkY);
+    ASSERT_TRUE(game.waitFor(kNoCard, "54-map-next-turn"));
+    ASSERT_TRUE(hoverShown(game, kOnMapX, kOnMapY, "55-pointer-on-the-map"));
+    game.key("Return");
+    ASSERT_TRUE(game.waitFor(kEndTurnCard, "56-end-turn-card"));
+    game.key("Return");
+    ASSERT_TRUE(moneyCard("57-money-card-treasury-full-behind"));
+    const TestSupport::Frame money = game.capture();
+    game.hoverAt(kMoneyOkX, kMoneyOkY);
+    TestSupport::commandOutput("xdotool click --window " + window + " --repeat 2 --delay 80 1");
+    ASSERT_TRUE(game.waitForCardChange(money)) << "a click on the money card's OK did not answer it";
+    ASSERT_TRUE(moneyCard("58-treasury-card")) << "a double click on the money card answered the treasury card behind it";
+    ASSERT_TRUE(hoverShown(game, kOnMapX, kOnMapY, "59-pointer-off-the-card"));
+    ASSERT_TRUE(moneyCard("59-treasury-card-still-there")) << "a double click on the money card answered the treasury card behind it";
+    game.click(kMoneyOkX, kMoneyOkY);
+    ASSERT_TRUE(game.waitFor(kNoCard, "60-map-after-the-treasury-card"));
 }
