@@ -116,8 +116,19 @@ void ContextMenuOption::buildHighlight()
     highlight_->setVisible((flags & Highlighted) != 0);
 }
 
+void ContextMenuOption::setDimmed(bool dimmed)
+{
+    if (dimmed == dimmed_ || !background_)
+        return;
+    dimmed_ = dimmed;
+    const uint8_t grey = dimmed ? 150 : 255;
+    for (uint8_t i = 0; i < background_->size(); ++i)
+        Toolkit::setColour(*background_->item(i), grey, grey, grey, 255);
+}
+
 void ContextMenuOption::buildBackground(int style)
 {
+    dimmed_ = false;
     background_ = std::make_unique<SpritePanel>();
     if (style == 0 || style == 1)
         buildPieces(services_.atlases, *background_, kRowCap, kRowMiddle, kRowMiddle, builtWidth);
@@ -643,10 +654,15 @@ void ContextMenuManager::render()
     Kestra::Renderer* renderer = Kestra::getBase()->renderer;
     if (!renderer || !isOpen() || !rows || !texts)
         return;
-    // No row is lit until the menu takes clicks.
-    if (const ContextMenuLevel* top = topLevel(); !services_.input.takingInput())
-        if (ContextMenuOption* row = top->row(top->highlighted))
-            row->setAlpha(0.0f);
+    // The rows stand darkened, none lit, until the menu takes clicks.
+    const bool waiting = !services_.input.takingInput();
+    const ContextMenuLevel* top = topLevel();
+    for (const auto& row : top->rows)
+        row->setDimmed(waiting);
+    for (ContextMenuOption* row : path)
+        row->setDimmed(waiting);
+    if (ContextMenuOption* row = top->row(top->highlighted); row && waiting)
+        row->setAlpha(0.0f);
     renderer->scenes2D.push_back(rows.get());
     renderer->scenes2D.push_back(texts.get());
 }

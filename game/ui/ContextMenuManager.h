@@ -54,6 +54,8 @@ public:
     void build(float width);
     void setPosition(float x, float y);
     void setAlpha(float alpha);
+    // The row's background darkened (the menu does not take clicks yet) or as built.
+    void setDimmed(bool dimmed);
     void attach(Kestra::Graphics2D::Scene2D& rows, Kestra::Graphics2D::Scene2D& texts);
     void detach(Kestra::Graphics2D::Scene2D& rows, Kestra::Graphics2D::Scene2D& texts);
 
@@ -78,6 +80,7 @@ private:
     Kestra::CountedRef<Kestra::Graphics2D::String2D> second_;
     std::unique_ptr<SpritePanel> background_;
     std::unique_ptr<SpritePanel> highlight_;
+    bool dimmed_ = false;
 };
 
 // One open level of the column.

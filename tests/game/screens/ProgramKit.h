@@ -302,6 +302,14 @@ public:
             changed += a.pixels[i] != b.pixels[i] || a.pixels[i + 1] != b.pixels[i + 1] || a.pixels[i + 2] != b.pixels[i + 2];
         return changed;
     }
+    // The wait until a card's buttons are lit (green): it takes keys and clicks from then on, its
+    // buttons greyed while it waits for the player to have read it.
+    ::testing::AssertionResult waitForCardLit(const std::string& step) const
+    {
+        return waitForSign(
+            "a card's buttons lit", [](const TestSupport::Frame& frame) { return cardButtons(frame) != CardButtons::NoCard; },
+            step);
+    }
     // A key that asks a question (OK and Cancel), then the wait until the question is on the
     // screen, so that the next key answers it: a key made before a card is shown does nothing on
     // it, and a screen that moves by itself (the map) changes before the question comes.

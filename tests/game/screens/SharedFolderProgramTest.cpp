@@ -86,6 +86,8 @@ int startToMainMenu(const GameRun& session, const std::string& step, Copy& copy,
     bool told = false;
     for (int card = 0; shown > 0 && card < int(screens.size()); ++card) {
         told = told || shown == 1;
+        if (!game.waitForCardLit(step + "-card-lit-" + std::to_string(card)))
+            break;
         const TestSupport::Frame before = game.capture();
         game.key("Return");
         EXPECT_TRUE(game.waitForCardChange(before)) << "a card over the main menu of step \"" << step << "\" answered";
@@ -116,6 +118,8 @@ int openSlots(const std::string& window, const std::string& step, Timings& timin
     bool told = false;
     for (int card = 0; shown > 0 && card < int(screens.size()); ++card) {
         told = told || shown == 1;
+        if (!game.waitForCardLit(step + "-card-lit-" + std::to_string(card)))
+            break;
         const TestSupport::Frame before = game.capture();
         game.key("Return");
         EXPECT_TRUE(game.waitForCardChange(before)) << "a card over the slots of step \"" << step << "\" answered";

@@ -198,6 +198,7 @@ TEST(WayInProgram, FromTheLaunchersPlayToTheCampaignMapAndOutThenTwoCopiesOnItsS
     ASSERT_TRUE(b.waitFor(kLogo, "15-second-copy-logo"));
     ASSERT_TRUE(b.skipLogos());
     ASSERT_TRUE(b.waitFor(kMenuNotice, "16-second-copy-told-of-the-first"));
+    ASSERT_TRUE(b.waitForCardLit("16-second-copy-notice-lit"));
     b.key("Return");
     ASSERT_TRUE(b.waitFor(kMainMenu, "16-second-copy-main-menu"));
     // Side by side, once both have set their displays.
@@ -323,6 +324,7 @@ void beginMainAsPersia(const GameWindow& game, const std::string& prefix)
     ASSERT_TRUE(game.waitForSign("the second nation's row marked", secondNationLit, prefix + "14-second-nation-chosen"));
     game.click(470, 515);
     ASSERT_TRUE(game.waitFor(kPersiaIntro, prefix + "15-intro-card"));
+    ASSERT_TRUE(game.waitForCardLit(prefix + "15-intro-card-lit"));
     game.key("Return");
     ASSERT_TRUE(game.waitFor(kMapNoCard, prefix + "16-campaign-map"));
 }
@@ -378,10 +380,12 @@ TEST(WayInProgram, OptionsASingleBattleAndACampaignContinuedAfterItsAutosaveAcro
         ASSERT_TRUE(game.waitFor(kBattle, "b8-battle"));
         // Two players at one machine: the side that deploys first is called to the seat by a card.
         ASSERT_TRUE(game.waitFor(kBattleCard, "b8-battle-seat-card"));
+        ASSERT_TRUE(game.waitForCardLit("b8-battle-seat-card-lit"));
         game.key("Return");
         ASSERT_TRUE(game.waitFor(kBattleNoCard, "b8-battle-deployment"));
         game.click(940, 690);
         ASSERT_TRUE(game.waitFor(kBattleCard, "b8-battle-leave-card"));
+        ASSERT_TRUE(game.waitForCardLit("b8-battle-leave-card-lit"));
         game.key("Return");
         ASSERT_TRUE(game.waitFor(kSingleBattle, "b9-single-battle-again"));
         game.key("Escape");
@@ -438,6 +442,7 @@ TEST(WayInProgram, OptionsASingleBattleAndACampaignContinuedAfterItsAutosaveAcro
     ASSERT_TRUE(game.waitFor(kSlots, "c5-slots"));
     ASSERT_TRUE(playUsedSlot(game, 0, "c5"));
     ASSERT_TRUE(game.waitFor(kPersiaIntro, "c6-continued-intro-card"));
+    ASSERT_TRUE(game.waitForCardLit("c6-continued-intro-card-lit"));
     game.key("Return");
     ASSERT_TRUE(game.waitFor(kMapNoCard, "c7-continued-campaign-map"));
     ASSERT_TRUE(game.keyThenQuestion("Escape", "c8-leave-question"));
@@ -604,6 +609,8 @@ int changedPixels(const TestSupport::Frame& a, const TestSupport::Frame& b, int 
         return shown;
     // Each Return closes one card: the window changes, then shows the map or the next card.
     for (int card = 0; card < 4; ++card) {
+        if (auto lit = game.waitForCardLit(step + "-card-lit-" + std::to_string(card)); !lit)
+            return lit;
         const TestSupport::Frame before = game.capture();
         game.key("Return");
         if (!game.waitForCardChange(before))
@@ -666,6 +673,7 @@ TEST(WayInProgram, ACampaignBuiltInRecruitedSplitMergedSpiedAndPaidThenContinued
         ASSERT_TRUE(game.waitFor(kChoiceCard, "e6-player-choice-card"));
         game.key("Return");
         ASSERT_TRUE(game.waitFor(kPersianIntro, "e7-intro-card"));
+        ASSERT_TRUE(game.waitForCardLit("e7-intro-card-lit"));
         game.key("Return");
         game.park();
         ASSERT_TRUE(game.waitFor(kPersianMap, "e8-campaign-map"));
@@ -797,6 +805,7 @@ TEST(WayInProgram, ACampaignBuiltInRecruitedSplitMergedSpiedAndPaidThenContinued
         game.click(385, 515);
         game.park();
         ASSERT_TRUE(game.waitFor(kDiplomacyCard, "e39-spy-outcome"));
+        ASSERT_TRUE(game.waitForCardLit("e39-spy-outcome-lit"));
         game.key("Return");
         ASSERT_TRUE(game.waitFor(kDiplomacy, "e40-diplomacy-after-spying"));
         EXPECT_GT(changedPixels(beforeSpying, game.capture(), 880, 480, 960, 500), 20) << "the treasury line";
@@ -817,6 +826,7 @@ TEST(WayInProgram, ACampaignBuiltInRecruitedSplitMergedSpiedAndPaidThenContinued
         game.key("Return");
         game.park();
         ASSERT_TRUE(game.waitFor(kDiplomacyCard, "e44-tribute-paid"));
+        ASSERT_TRUE(game.waitForCardLit("e44-tribute-paid-lit"));
         game.key("Return");
         ASSERT_TRUE(game.waitFor(kDiplomacy, "e44-diplomacy-after-tribute"));
         game.click(940, 744);
@@ -857,6 +867,7 @@ TEST(WayInProgram, ACampaignBuiltInRecruitedSplitMergedSpiedAndPaidThenContinued
     game.click(512, 125);
     game.click(512, 125);
     ASSERT_TRUE(game.waitFor(kPersianIntro, "f4-continued-intro-card"));
+    ASSERT_TRUE(game.waitForCardLit("f4-continued-intro-card-lit"));
     game.key("Return");
     game.park();
     // The view at the top of the map: the merged army's blue base on its hex, sand east of it.
