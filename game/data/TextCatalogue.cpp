@@ -74,7 +74,7 @@ constexpr AskedTexts kRanges[] = {
     one(kLabels, 4),                {kLabels, 14, 15},    {kLabels, 17, 20},    {kLabels, 22, 23},
     one(kLabels, 25),               one(kLabels, 27),     one(kLabels, 37),     {kLabels, 40, 43},
     one(kLabels, 44, kBannerText),  {kLabels, 45, 50},    {kLabels, 52, 53},    {kLabels, 56, 57},
-    {kLabels, 60, 100},             {kLabels, 110, 116},
+    {kLabels, 60, 100},             {kLabels, 110, 119},
     one(kCredits, 0),
     {kScreenTitles, 0, 1},          {kScreenTitles, 3, 4},
     {kCityTexts, 0, 5},
