@@ -157,6 +157,18 @@ protected:
         answerCard(true);
         ASSERT_NE(screen().controller().state, BattleController::Deployment);
     }
+    // A battle against the computer with its deployment ended by the controller, every card
+    // dropped unanswered.
+    void startPastDeploymentWithoutCards()
+    {
+        battle = BattleSandbox::start({7, 0, false});
+        ASSERT_TRUE(battle);
+        frames(2);
+        dropCards();
+        screen().controller().endDeployment();
+        frames(2);
+        dropCards();
+    }
     // A click of the mouse button (an action code) where the pointer is: pressed in one frame and
     // let go in the next, as the engine's input manager reports them.
     void click(uint8_t button)
@@ -471,14 +483,8 @@ TEST_F(BattleScreenShot, AUnitThatFallsIsNoLongerShownByTheUnitPanel)
         GameStateStack::instance()->clear();
         battle.reset();
         GameStateStack::instance()->push(new Underneath());
-        battle = BattleSandbox::start({7, 0, false});
-        ASSERT_TRUE(battle);
-        frames(2);
-        dropCards();
+        ASSERT_NO_FATAL_FAILURE(startPastDeploymentWithoutCards());
         BattleController& flow = screen().controller();
-        flow.endDeployment();
-        frames(2);
-        dropCards();
         BattleBoard& board = flow.board();
         std::vector<BattleUnit*>& falling = c.firstSideFalls ? flow.firstUnits : flow.secondUnits;
         BattleUnit* shown = nullptr;
@@ -534,14 +540,8 @@ TEST_F(BattleScreenShot, AUnitThatFallsIsNoLongerShownByTheUnitPanel)
 // out of it, not half across its right edge with their lines cut.
 TEST_F(BattleScreenShot, UnderACardThePanelsStandWholeInsideTheWindowOrOutOfIt)
 {
-    battle = BattleSandbox::start({7, 0, false});
-    ASSERT_TRUE(battle);
-    frames(2);
-    dropCards();
+    ASSERT_NO_FATAL_FAILURE(startPastDeploymentWithoutCards());
     BattleController& flow = screen().controller();
-    flow.endDeployment();
-    frames(2);
-    dropCards();
     BattleInfoPanels& panels = screen().panels();
     for (int n = 0; n < 300 && panels.terrainInfo.slideState != BattlePanel::Resting; ++n)
         frames(1);
