@@ -483,6 +483,10 @@ bool Run::betweenFrames()
     }
     if (frame >= options.frames || !game->isRunning())
         return false;
+    // Two runs of a seed compare these lines: the same world at the same frames.
+    if (options.verbose && frame % 250 == 0)
+        std::printf("frame %llu: world %016llx\n", (unsigned long long)frame,
+                    (unsigned long long)WorldLedger::worldHash());
     if (!options.breakRule.empty())
         breakRuleOnPurpose();
     ++frame;
