@@ -248,6 +248,8 @@ uint8_t GInputManager::pointerFlagSet() const
 void GInputManager::showingSomethingNew()
 {
     actsAfter_ = Kestra::Platform::framesPresented() + 1;
+    restingAt_ = pointerPosition;
+    pointerRests_ = true;
     Kestra::Platform::frameShowsSomethingNew();
 }
 
@@ -310,6 +312,8 @@ void GInputManager::onPointerMove(Kestra::PointerState& pointer)
     if (Kestra::Cursor* cursor = Kestra::getBase()->cursor)
         cursor->setVisible(false);
     pointerPosition = toCamera(pointer);
+    if (pointerPosition.x != restingAt_.x || pointerPosition.y != restingAt_.y)
+        pointerRests_ = false;
     pointerInside = true;
     if (cursorSprite_)
         cursorSprite_->moveTo(pointerPosition.x, pointerPosition.y);

@@ -140,6 +140,9 @@ public:
     Kestra::Vec2 pointerPosition;
     // False from the pointer leaving the window until it moves in it again.
     bool pointerInside = true;
+    // True while the pointer has not moved since the last new thing was shown (showingSomethingNew):
+    // such a pointer was left where it was for what the screen showed before, and marks nothing.
+    bool pointerRests() const { return pointerRests_; }
 
 private:
     // The action's bit in the 16-bit sets; only codes below 16 have one.
@@ -189,6 +192,9 @@ private:
     Kestra::CountedRef<Kestra::Graphics2D::String2D> tooltip_;
     std::unique_ptr<SpriteHandle> tooltipBackdrop_;
     std::optional<TooltipSpot> tooltipSpot_;
+    // Where the pointer stood when the last new thing was shown, and whether it stands there still.
+    Kestra::Vec2 restingAt_;
+    bool pointerRests_ = true;
     // The input manager this object listens to, while it does.
     Kestra::InputManager* listenedTo = nullptr;
 };

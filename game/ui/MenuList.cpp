@@ -120,6 +120,9 @@ void MenuList::pointerMove(float px, float py)
     // must not drag its rows from an earlier press's start.
     if (services_.input.leftPressed())
         rowDrag_ = 0;
+    // Left where it was when the screen came up, the pointer lights no row of it.
+    if (services_.input.pointerRests())
+        return;
     if (pointerFrozen_) {
         if (px == frozenX_ && py == frozenY_)
             return;
@@ -161,12 +164,13 @@ void MenuList::pressRowsOrControls(float px, float py, bool held)
         dragStartFirst_ = first_;
     }
     if (const int i = visibleRowAt(px, py); i >= 0) {
-        if (i == selected_) {
-            pressed_ = 1;
-        } else {
+        // A row the pointer did not light first (it rested, or the keys moved the light) is lit by
+        // the press, and the release starts it: a click on a row is one click.
+        if (i != selected_) {
             moveSelection(i);
             collection_->items()[size_t(i)]->setSelected(true);
         }
+        pressed_ = 1;
         return;
     }
     rowDrag_ = 0;
@@ -189,6 +193,7 @@ bool MenuList::stepSelection(int step)
 
 void MenuList::onAction(uint8_t action)
 {
+    const uint8_t firstBefore = first_;
     if (InputAction(action) == InputAction::WheelBack)
         scrollDown();
     else if (InputAction(action) == InputAction::WheelForward)
@@ -199,6 +204,14 @@ void MenuList::onAction(uint8_t action)
     pointerFrozen_ = 1;
     frozenX_ = input.pointerPosition.x;
     frozenY_ = input.pointerPosition.y;
+    // The wheel turns under the pointer: the row the rows slid under it is the one lit, described
+    // and started by a click there.
+    const int under = first_ != firstBefore && input.pointerInside ? visibleRowAt(frozenX_, frozenY_) : -1;
+    if (under >= 0 && under != selected_) {
+        moveSelection(under);
+        collection_->items()[size_t(under)]->setSelected(true);
+        return;
+    }
     keepSelectionInWindow();
 }
 

@@ -6,11 +6,14 @@
 
 // Construction, select, row layout, the throttled scroll steps, row and bar dragging are the
 // List's. Differences: the pointer selects a row only when it comes onto it (a row's activate runs
-// once per hover, not every frame); presses play no sound and arm the list when they land on the
-// selected row; the scroll timer advances only while the group hands the list its pulse (the
+// once per hover, not every frame); presses play no sound, select the row they land on and arm the
+// list; the scroll timer advances only while the group hands the list its pulse (the
 // pointer over it); a new press elsewhere ends an earlier press's row drag.
 //
-// The selected row never leaves the window: when the wheel, an arrow or a drag scrolls it out, the
+// The pointer lights the row under it only once it has moved since the screen came up; a wheel step
+// that slides the rows lights the row now under the pointer (and runs its callback).
+//
+// The selected row never leaves the window: when an arrow or a drag scrolls it out, the
 // row at the window's edge takes the selection (and runs its callback), so that the row lit, the
 // row its callback describes and the row activating starts are one row the player sees. The lit
 // row's pulse is held at kLitLow where the group's would fade lower, so that the row never fades
@@ -64,7 +67,8 @@ public:
     void pointerMove(float x, float y) override;
     void press(float x, float y, bool held) override;
     bool isArmed() const override { return pressed_ != 0; }
-    // The wheel steps the window, then hover freezes where the pointer is; nothing else.
+    // The wheel steps the window and lights the row then under the pointer, and hover freezes
+    // where the pointer is; nothing else.
     void onAction(uint8_t action) override;
     bool takeFocusNext() override { return false; }
     bool takeFocusPrevious() override { return false; }

@@ -22,7 +22,8 @@
 // The focused widget always shows its highlight, so that Enter and the keys act on what the player
 // sees: the pulse while the pointer is over it, a steady alpha otherwise (a still screen stays
 // still). The pointer takes the focus to the widget it comes onto, only on frames in which it has
-// moved, so that a focus moved by keys stays while the pointer rests; off the widgets the focus
+// moved, so that a focus moved by keys stays while the pointer rests, and a pointer that has not
+// moved since the screen came up takes it nowhere; off the widgets the focus
 // stays where it was, or goes back to the group's home widget when it has one (a screen whose
 // chosen widget is the one its commands act on). A widget outside the group leaves the focus where
 // it is.

@@ -186,11 +186,64 @@ protected:
     std::optional<GameWindow> window;
 };
 
+namespace {
+
+// The main menu's six buttons down the middle, 88 pixels apart from Campaign's; their faces'
+// lightness measured over a patch inside each, left of its caption, where the focus lays its light.
+constexpr int kMenuButtonX = 710, kFirstMenuButtonY = 171, kMenuButtonPitch = 88, kExitButton = 5;
+double menuButtonLightness(const TestSupport::Frame& frame, int button)
+{
+    double sum = 0;
+    int count = 0;
+    const int middle = kFirstMenuButtonY + kMenuButtonPitch * button;
+    for (int y = middle - 18; y <= middle + 18; y += 2)
+        for (int x = kMenuButtonX - 180; x <= kMenuButtonX - 70; x += 2) {
+            const TestSupport::Rgb c = frame.at(x, y);
+            sum += c.r + c.g + c.b;
+            ++count;
+        }
+    return sum / count;
+}
+
+}  // namespace
+
+// The pointer left resting on the place of the main menu's Exit while the logos show (as the
+// launcher's Play leaves it): the main menu comes up with Campaign marked, not Exit, and the Space
+// after the three that skipped the logos opens the save slots; the game goes on.
+TEST(KeysProgramPointer, APointerRestingWhereExitComesUpMarksNothingOnTheMainMenu)
+{
+    if (TestSupport::commandOutput("command -v xdotool").empty())
+        GTEST_SKIP() << "needs xdotool";
+    LauncherTest::PrivateDisplay display;
+    ASSERT_TRUE(display.ok()) << "no X server";
+    GameRun session(RUN_DIR);
+    const std::string windowId = startWithoutHints(session);
+    ASSERT_FALSE(windowId.empty()) << GameRun::noGameWindow("the game was started");
+    GameWindow game(windowId, fs::path(OUTPUT_DIR) / "keys");
+    ASSERT_TRUE(game.waitFor(kLogo, "p1-logo"));
+    game.hoverAt(kMenuButtonX, kFirstMenuButtonY + kMenuButtonPitch * kExitButton);
+    ASSERT_TRUE(game.skipLogos());
+    ASSERT_TRUE(game.waitFor(kMainMenu, "p2-main-menu"));
+    // Credits (button 4) is drawn plain: Exit below it looks the same, Campaign is lit.
+    EXPECT_TRUE(game.waitForSign(
+        "Campaign marked, Exit drawn as plain as Credits",
+        [](const TestSupport::Frame& frame) {
+            const double plain = menuButtonLightness(frame, 4);
+            return std::abs(menuButtonLightness(frame, kExitButton) - plain) < 10.0 &&
+                   menuButtonLightness(frame, 0) > plain + 30.0;
+        },
+        "p2-campaign-marked"));
+    game.key("space");
+    EXPECT_TRUE(game.waitFor(kSlots, "p3-slots")) << "the fourth Space";
+    EXPECT_EQ(waitForAnyExit(0), -1) << "the game ended";
+}
+
 // Entered, the list lights its first row. The pointer lights the row it comes onto; Down, with the
-// pointer resting there, the row below; the wheel slides the rows under the resting pointer, the
-// lit row keeping its campaign until it would leave the window, when the row at the window's edge
-// takes its place; a click on the scroll arrow does the same. After each, one row is lit, in
-// every look, and the text beside the list describes it.
+// pointer resting there, the row below; the wheel slides the rows under the resting pointer, which
+// lights the row now under it; a click on the scroll arrow slides them with the lit row keeping its
+// campaign until it would leave the window, when the row at the window's edge takes its place.
+// After each, one row is lit, in every look, and the text beside the list describes it. Last, a
+// wheel step back and one click where the pointer rests start the campaign the click is on.
 TEST_F(KeysProgram, TheCampaignListLightsTheRowItDescribesHoweverItIsMoved)
 {
     GameWindow& game = *window;
@@ -212,13 +265,15 @@ TEST_F(KeysProgram, TheCampaignListLightsTheRowItDescribesHoweverItIsMoved)
     const Way ways[] = {
         {"pointer", [&] { return game.hoverAt(kRowX, rowMiddleY(2)), lit = first + 2, true; }},
         {"keys", [&] { return game.key("Down"), ++lit, true; }},
-        // Notches until the lit campaign, sliding up under the resting pointer, would leave.
+        // Two notches under the pointer resting on the row the keys lit (each step leaves it on the
+        // lit row), so that the row lit before has slid two rows up from under it.
         {"wheel",
          [&] {
-             while (first <= lit)
+             const int pointerRow = lit - first;
+             while (first < 2)
                  if ((first = scrollOn(game, wheel)) < 0)
                      return false;
-             return true;
+             return lit = first + pointerRow, true;
          }},
         {"arrow", [&] { return (first = scrollOn(game, arrow)) >= 0; }},
     };
@@ -229,6 +284,23 @@ TEST_F(KeysProgram, TheCampaignListLightsTheRowItDescribesHoweverItIsMoved)
         ASSERT_TRUE(way.move()) << "the list did not move by the " << way.name;
         EXPECT_TRUE(litAndDescribed(game, lit, name));
     }
+
+    // The rows slide down a notch under the pointer resting on window row 2: one click there starts
+    // a campaign (the list leaves the screen).
+    game.hoverAt(kRowX, rowMiddleY(2));
+    const int before = firstRow(game.capture());
+    TestSupport::waitUntil(
+        [&] {
+            TestSupport::commandOutput("xdotool click --window " + windowId + " 4");
+            return TestSupport::waitUntil([&] { return firstRow(game.capture()) < before; }, 1000, 50);
+        },
+        kStepSeconds * 1000, 0);
+    ASSERT_LT(firstRow(game.capture()), before) << "the wheel did not move the list back";
+    TestSupport::commandOutput("xdotool click --window " + windowId + " 1");
+    EXPECT_TRUE(game.waitForSign(
+        "the campaign list gone after one click on the row under the pointer",
+        [](const TestSupport::Frame& frame) { return !GameWindow::matches(frame, kCampaignList); },
+        "l9-one-click-starts"));
 }
 
 namespace {
