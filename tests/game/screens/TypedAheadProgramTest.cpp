@@ -181,11 +181,13 @@ protected:
 TEST_F(TypedAheadProgram, KeysAndClicksMadeWhileACardsFrameIsDrawnDoNotActOnIt)
 {
     const GameWindow& game = *gameWindow;
-    // A paged card: the welcome hint from the tutorials screen, its first page seen and the card
-    // closed; then Return opens it again and Right is typed ahead while its frame is drawn.
+    // A paged card: the welcome hint from the tutorials screen (Down takes the focus from its first
+    // button to the list), its first page seen and the card closed; then Return opens it again and
+    // Right is typed ahead while its frame is drawn.
     game.click(kTutorialsX, kTutorialsY);
     game.park();
     ASSERT_TRUE(game.waitForStill()) << "the tutorials screen never came to rest";
+    game.key("Down");
     game.key("Return");
     ASSERT_TRUE(game.waitFor(kPagedCard, "10-welcome-hint"));
     ASSERT_TRUE(hoverShown(game, 450, 510, "11-welcome-hint-ok-lit"));
