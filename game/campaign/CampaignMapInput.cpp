@@ -95,16 +95,30 @@ void CampaignMapInput::edgeScroll(const Kestra::Vec2& pointer, int delta)
 {
     const bool resting = pointer.x == lastPointer_.x && pointer.y == lastPointer_.y;
     lastPointer_ = pointer;
-    if (!resting)
+    const GInputManager& input = services_.input;
+    // A click in progress, or a pointer gone from the window, moves nothing under it.
+    const bool buttons = input.leftPressed() || input.leftHeld() || input.leftReleased() || input.rightPressed() ||
+                         input.rightHeld() || input.rightReleased();
+    if (!resting || buttons || !input.pointerInside) {
+        edgeRestMs_ = 0;
         return;
+    }
     const LayersManager& layers = services_.layers;
     const float marginX = layers.toCameraX(kEdgeMarginX), marginY = layers.toCameraY(kEdgeMarginY);
     const float left = layers.leftEdge(), right = layers.rightEdge();
     const float top = layers.topEdge(), bottom = layers.bottomEdge();
     const int hx = pointer.x <= left + marginX ? -1 : pointer.x >= right - marginX ? 1 : 0;
     const int vy = pointer.y <= top + marginY ? -1 : (pointer.y >= bottom - marginY && pointer.y <= bottom) ? 1 : 0;
-    if (hx || vy)
-        screen_.scroller()->scrollBy(int16_t(delta * hx), int16_t(delta * vy), true);
+    if (!hx && !vy) {
+        edgeRestMs_ = 0;
+        return;
+    }
+    // The pointer that has just come to rest by the edge is aiming at a hex there.
+    if (edgeRestMs_ < kEdgeRestMs) {
+        edgeRestMs_ += delta;
+        return;
+    }
+    screen_.scroller()->scrollBy(int16_t(delta * hx), int16_t(delta * vy), true);
 }
 
 void CampaignMapInput::clickAt(const Kestra::Vec2& at, bool primary)

@@ -356,8 +356,14 @@ TEST_F(PlacingOnScreen, ThePointerRestingOnTheMenuAtTheRightEdgeScrollsTheMap)
             return GInputManager::instance()->pointerPosition == wanted;
         },
         TestSupport::kStepMs, 5));
-    frames(10);
-    EXPECT_GT(map->scroller()->x(), from) << "the map did not scroll";
+    // The view starts to scroll once the pointer has rested there a moment.
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] {
+            frames(1);
+            return map->scroller()->x() > from;
+        },
+        TestSupport::kStepMs, 0))
+        << "the map did not scroll";
 }
 
 }  // namespace

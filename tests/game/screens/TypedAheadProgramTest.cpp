@@ -1,4 +1,4 @@
-// Keys and clicks typed ahead, made while the frame that first shows a card or a menu is being drawn, through the X server at the real game: none of them acts on that card or menu.
+// Keys and clicks typed ahead, made while the frame that first shows a card or a menu is being drawn, through the X server at the real game: none of them acts on that card or menu; and a click made a moment after the pointer came to rest by the map's edge lands on the map as it was seen.
 //
 // The game's test build (game_held_frames) holds the frame that first shows something new before
 // its swap while the test asks it to (MERIDAN_HOLD_FRAME): the test sends its keys and clicks then,
@@ -329,4 +329,49 @@ TEST_F(TypedAheadProgram, ASecondPressWithinAPersonsReactionIntervalAnswersNoCar
     ASSERT_TRUE(moneyCard("59-treasury-card-still-there")) << "a double click on the money card answered the treasury card behind it";
     game.click(kMoneyOkX, kMoneyOkY);
     ASSERT_TRUE(game.waitFor(kNoCard, "60-map-after-the-treasury-card"));
+}
+
+namespace {
+
+// The part of the campaign map that moves with a scroll, away from the pointer's places, the
+// panel and the minimap; how many of its pixels differ between two frames.
+int mapChanges(const TestSupport::Frame& a, const TestSupport::Frame& b)
+{
+    int changed = 0;
+    for (int y = 80; y < 640; y += 2)
+        for (int x = 200; x < 820; x += 2)
+            changed += !GameWindow::near(a.at(x, y), b.at(x, y), 12);
+    return changed;
+}
+constexpr int kMapSamples = (640 - 80) / 2 * ((820 - 200) / 2);
+
+}  // namespace
+
+// The pointer brought into the map's right margin, below the panel, where resting scrolls the
+// view, and a click made there 150 ms later (as a player aims at a hex by the edge) then the
+// pointer taken away: the view has not moved, so the click fell on the hex the player saw. Left
+// resting there, the view scrolls.
+TEST_F(TypedAheadProgram, AClickAMomentAfterThePointerCameToRestByTheMapsEdgeLandsWhereItWasSeen)
+{
+    const GameWindow& game = *gameWindow;
+    ASSERT_NO_FATAL_FAILURE(toTheMap());
+    const TestSupport::Frame before = game.capture();
+    constexpr int kEdgeX = 1019, kEdgeY = 690;
+    TestSupport::commandOutput("xdotool mousemove --window " + window + " " + std::to_string(kEdgeX) + " " +
+                               std::to_string(kEdgeY) + " sleep 0.15 click --window " + window +
+                               " 1 mousemove --window " + window + " " + std::to_string(kOnMapX) + " " +
+                               std::to_string(kOnMapY));
+    ASSERT_TRUE(hoverShown(game, kOnMapX + 1, kOnMapY, "30-pointer-back-on-the-map"));
+    ASSERT_TRUE(game.waitForStill()) << "the map never came to rest";
+    const TestSupport::Frame after = game.capture();
+    game.save(after, "31-map-after-the-click-by-the-edge");
+    EXPECT_LT(mapChanges(before, after), kMapSamples / 32)
+        << "the view moved under a click made 150 ms after the pointer came to rest by the edge; the window is in "
+        << game.shot("31-map-after-the-click-by-the-edge").string();
+
+    game.pointAt(kEdgeX, kEdgeY);
+    EXPECT_TRUE(game.waitForSign(
+        "the view scrolled under the pointer resting by the edge",
+        [&](const TestSupport::Frame& frame) { return mapChanges(after, frame) > kMapSamples / 4; },
+        "32-map-scrolled-by-the-resting-pointer"));
 }
