@@ -437,8 +437,12 @@ bool GameModeSettings::readSlotsAndHints(std::vector<uint8_t> record)
 {
     const bool autoSave = autoSave_, showMoveRange = showMoveRange_;
     const int difficulty = difficulty_, moveDisplay = moveDisplay_;
+    const uint8_t lastPlayed = lastPlayedSlot_;
     if (!read(std::move(record)))
         return false;
+    // The game this copy played last stays the one it marks.
+    if (lastPlayed < kSlotCount)
+        lastPlayedSlot_ = lastPlayed;
     autoSave_ = autoSave;
     showMoveRange_ = showMoveRange;
     difficulty_ = difficulty;
@@ -459,6 +463,7 @@ std::vector<uint8_t> GameModeSettings::record() const
     const TutorialHintsManager::Flags shown = hints->shownFlags();
     for (unsigned topic = 0; topic < TutorialHintsManager::kTopicCount; ++topic)
         image.shown[topic] = shown[topic];
+    image.lastSlot = lastPlayedSlot_ < kSlotCount ? uint8_t(lastPlayedSlot_ + 1) : 0;
     return SettingsRecord::write(image);
 }
 
@@ -532,6 +537,8 @@ void GameModeSettings::readOptionsAndHints(const SettingsRecord::Image& record)
     showMoveRange_ = image.showMoveRange;
     difficulty_ = image.difficulty;
     moveDisplay_ = image.moveDisplay;
+    if (image.lastSlot > 0)
+        lastPlayedSlot_ = uint8_t(image.lastSlot - 1);
     TutorialHintsManager* hints = TutorialHintsManager::instance();
     hints->setEnabled(image.hintsEnabled);
     TutorialHintsManager::Flags shown;

@@ -28,8 +28,11 @@ public:
     static constexpr int kCampaignTypes = 29; // ids 0 to 28 name campaigns
     static constexpr uint16_t kRecordSize = 60;
     static constexpr uint32_t kMarker = 666;
-    // Bits of the record that carry fields; the rest of its 60 bytes is zero.
+    // Bits of the record that carry the fields every record holds (a file of 50 bytes holds them
+    // all); after them the slot last played, in bits that records written before it leave zero;
+    // the rest of its 60 bytes is zero.
     static constexpr unsigned kUsedBits = 398;
+    static constexpr unsigned kLastSlotBits = 3;
 
     // The working copy as saved into one slot.
     struct SlotRecord {
@@ -104,7 +107,7 @@ public:
     SlotsAndHints slotsAndHints() const;
     void restoreSlotsAndHints(const SlotsAndHints& kept);
     // Takes a record's slot descriptions and hints, keeping this copy's options (among them the
-    // difficulty of a campaign being played). False when the record is shorter than 60 bytes.
+    // difficulty of a campaign being played) and the slot it played last. False when the record is shorter than 60 bytes.
     bool readSlotsAndHints(std::vector<uint8_t> record);
 
     // The record, 60 bytes.
@@ -172,8 +175,16 @@ public:
     bool multiCampaignOption2() const { return multiOption2_; }
     void setLoadingSave(bool on) { loadingSave_ = on; }
     bool isLoadingSave() const { return loadingSave_; }
-    void setCurrentSlot(uint8_t slot) { currentSlot_ = slot; }
+    // The slot of the game being played; a slot set is also the one last played.
+    void setCurrentSlot(uint8_t slot)
+    {
+        currentSlot_ = slot;
+        if (slot < kSlotCount)
+            lastPlayedSlot_ = slot;
+    }
     uint8_t currentSlot() const { return currentSlot_; }
+    // The slot of the game last played, kept in the record across runs; kNoSlot when none is known.
+    uint8_t lastPlayedSlot() const { return lastPlayedSlot_; }
     void setCampaignId(int id) { campaignId_ = id; }
     int campaignId() const { return campaignId_; }
     void setCampaignMode(int mode) { campaignMode_ = mode; }
@@ -265,6 +276,7 @@ private:
     uint8_t actionLimit_ = 0;
     uint8_t actionsLeft_ = 0;
     uint8_t currentSlot_ = kNoSlot;
+    uint8_t lastPlayedSlot_ = kNoSlot;
     int campaignId_ = kNoCampaign;
     int campaignMode_ = 0;
     uint8_t firstHuman_ = 0;

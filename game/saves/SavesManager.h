@@ -219,6 +219,9 @@ public:
     // Whether the slot holds a whole save the list describes that this copy neither saved nor
     // loaded: another copy's game (or a file put back), which a save replaces only when asked.
     bool holdsAnotherGame(uint8_t slot);
+    // Whether the slot's file, as the list was last read from the folder, is stamped as a copy the
+    // player saved by hand beside the campaign's own slot (where its autosave writes).
+    bool isKeptCopy(uint8_t slot) const { return slot < keptCopies_.size() && keptCopies_[slot]; }
     // Gives a slot the description its file's stamp holds when this copy shows it otherwise
     // (another copy of the game may have saved there since the list was shown), and saves the
     // settings. True when the description changed. With `file`, what can be told of the file then,
@@ -391,6 +394,8 @@ private:
     // The continue under way, from loadGame to finishLoad.
     std::unique_ptr<LoadChange> loading_;
     bool loadedKeptCopy_ = false;
+    // The slots whose files are stamped as copies saved by hand, as followStamps last read them.
+    std::bitset<GameModeSettings::kSlotCount> keptCopies_;
     SlotSideRecord* sideRecord_ = nullptr;
     SettingsNotice notice_;
     // Why the last damaged list could not be kept aside, as a write refused for it tells.

@@ -132,6 +132,8 @@ std::bitset<GameModeSettings::kSlotCount> SavesManager::followStamps(FolderChang
             continue;
         std::vector<uint8_t> image;
         const LoadResult read = change.readSlot(slot, image);
+        SlotStamp stamp;
+        keptCopies_[slot] = read == LoadResult::Ok && SlotStamp::read(image, stamp) == SlotStamp::State::Valid && stamp.keptCopy;
         changed[slot] =
             read == LoadResult::Ok ? takeStampDescription(slot, image) : read != LoadResult::WrongSize && takeMissingFile(change, slot);
     }

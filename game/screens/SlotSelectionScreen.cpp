@@ -26,6 +26,7 @@
 #include "game/ui/ContextMenuManager.h"
 #include "game/ui/RUSureDialog.h"
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -65,8 +66,8 @@ uint8_t SlotSelectionScreen::firstChosen(const GameModeSettings& settings, int m
     const auto savedInMode = [&](uint8_t slot) {
         return slot < kSlotCount && settings.slotCampaignId(slot) != kEmpty && settings.slotCampaignMode(slot) == mode;
     };
-    if (savedInMode(settings.currentSlot()))
-        return settings.currentSlot();
+    if (savedInMode(settings.lastPlayedSlot()))
+        return settings.lastPlayedSlot();
     for (uint8_t slot = 0; slot < kSlotCount; ++slot)
         if (savedInMode(slot))
             return slot;
@@ -109,8 +110,32 @@ std::wstring SlotSelectionScreen::slotText(const GameServices& services, uint8_t
         const uint8_t label = settings->slotCampaignMode(slot) == GameModeSettings::kLargeCampaign ? 41 : 40;
         TextsManager::formatText(buffer, kSlotTextLength, L"%ls: %ls", orEmpty(texts->labelText(label)),
                                  orEmpty(texts->campaignTitle(uint8_t(id))));
+        // Two saves of one campaign read apart: by their year, and by which is the campaign's own
+        // slot, where its autosave writes, rather than a copy saved there by hand.
+        std::wstring row = buffer;
+        if (const std::optional<int> year = slotYear(services, slot))
+            row += L", " + std::to_wstring(*year) + L" B.C.";
+        if (!services.saves.isKeptCopy(slot))
+            row += L" (" + std::wstring(orEmpty(texts->uiText(TextId::Ui::Autosave))) + L")";
+        return row.substr(0, kSlotTextLength - 1);
     }
     return buffer;
+}
+
+std::optional<int> SlotSelectionScreen::slotYear(const GameServices& services, uint8_t slot)
+{
+    const GameModeSettings* settings = &services.settings;
+    const uint16_t elapsed = settings->slot(slot).record.year;
+    // The year comes from the campaign's calendar, kept in its map.
+    Kestra::FilesystemManager* files = Kestra::getBase() ? Kestra::getBase()->filesystem : nullptr;
+    const std::string name = GameModeSettings::campaignName(settings->slotCampaignId(slot));
+    std::vector<uint8_t> bytes;
+    CampaignMapFile map;
+    std::string error;
+    if (name.empty() || !files || !files->readWholeFile(name + ".dsm", bytes) ||
+        !CampaignMap::read(bytes.data(), bytes.size(), map, error))
+        return std::nullopt;
+    return map.startYear < map.endYear ? map.startYear + elapsed : map.startYear - elapsed;
 }
 
 void SlotSelectionScreen::enter()
@@ -340,6 +365,9 @@ void SlotSelectionScreen::play()
     settings->loadSlot(slot, true);
     settings->setLoadingSave(true);
     settings->setCurrentSlot(slot);
+    // The slot last played is marked on the next run, even one that never saves: a write refused
+    // now (another copy holds the folder) goes with the next.
+    (void)services_.saves.saveSettings();
     settings->setCampaignId(id);
     showLoadingNotice(services_);
     loadState_ = NoticeShown;
@@ -384,20 +412,11 @@ void SlotSelectionScreen::showSlotInfo()
 
 std::wstring SlotSelectionScreen::slotTurnText(const GameServices& services, uint8_t slot)
 {
-    const GameModeSettings* settings = &services.settings;
-    const uint16_t elapsed = settings->slot(slot).record.year;
-    const int turn = elapsed + 1;
-    // The year comes from the campaign's calendar, kept in its map.
-    Kestra::FilesystemManager* files = Kestra::getBase() ? Kestra::getBase()->filesystem : nullptr;
-    const std::string name = GameModeSettings::campaignName(settings->slotCampaignId(slot));
-    std::vector<uint8_t> bytes;
-    CampaignMapFile map;
-    std::string error;
-    if (name.empty() || !files || !files->readWholeFile(name + ".dsm", bytes) ||
-        !CampaignMap::read(bytes.data(), bytes.size(), map, error))
+    const int turn = services.settings.slot(slot).record.year + 1;
+    const std::optional<int> year = slotYear(services, slot);
+    if (!year)
         return message(services.texts, TextId::Message::SavedTurn, turn);
-    const int year = map.startYear < map.endYear ? map.startYear + elapsed : map.startYear - elapsed;
-    return message(services.texts, TextId::Message::SavedTurnAndYear, turn, year);
+    return message(services.texts, TextId::Message::SavedTurnAndYear, turn, *year);
 }
 
 void SlotSelectionScreen::requestDelete()

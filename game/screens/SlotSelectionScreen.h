@@ -13,6 +13,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 // Modes: 1 campaign, 2 quick campaign, 3 two-player campaign. The selected slot (at first the slot
@@ -93,8 +94,11 @@ public:
     static std::wstring missingFileText(const GameServices& services, const std::string& file);
     // The card of a damaged "settings.sav", when the start of the run found one (once).
     static void showSettingsNotice(const UiServices& services);
-    // The text of a slot's button.
+    // The text of a slot's button: its campaign, and for a used slot its year and, unless it is a
+    // copy saved by hand, "(Autosave)".
     static std::wstring slotText(const GameServices& services, uint8_t slot);
+    // A used slot's year by its campaign's calendar; none when the campaign's map cannot be read.
+    static std::optional<int> slotYear(const GameServices& services, uint8_t slot);
 
     int mode() const { return mode_; }
     uint8_t loadState() const { return loadState_; }
@@ -105,8 +109,8 @@ public:
     MenuWidgetGroup* group() const { return group_.get(); }
     Kestra::Graphics2D::String2D* title() const { return title_.get(); }
 
-    // The slot a new screen starts with selected: the current slot (the one last played or saved)
-    // when it holds a game of `mode`, else the first slot that does, else slot 0.
+    // The slot a new screen starts with selected: the slot last played (kept across runs) when it
+    // holds a game of `mode`, else the first slot that does, else slot 0.
     static uint8_t firstChosen(const GameModeSettings& settings, int mode);
 
 private:

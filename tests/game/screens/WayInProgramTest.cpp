@@ -15,7 +15,9 @@
 // from the diplomacy screen (its card read), the autosave's gold read from the slot, and a second
 // run continuing it as left. Fourth: full screen asked on a display that cannot switch modes, the
 // engine's box answered, and the game used in the window it runs in. Each screen is waited for by
-// pixel probes, and the window is saved as a PNG at every step (way-in/ here).
+// pixel probes, and the window is saved as a PNG at every step (way-in/ here). Fifth: the slot
+// screen across restarts marks the game last played, and tells a campaign's autosave from a copy
+// of it saved by hand.
 #include "engine/base/Base.h"
 #include "engine/files/CompressedFilesystemManager.h"
 #include "game/framework/GameModeSettings.h"
@@ -34,6 +36,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -934,4 +937,127 @@ TEST(WayInProgram, FullScreenTheDisplayCannotGiveRunsInAWindowThatAnswersWhereIt
     ASSERT_TRUE(game.waitFor(kMainMenu, "d4-main-menu"));
     game.click(710, 612);
     EXPECT_EQ(waitForExit(program), 0);
+}
+
+namespace {
+
+// Where the centred text of a slot's row on the slot screen begins: its leftmost column lighter
+// than the row's ground (which its mark or focus tints) by far; -1 when none is.
+int rowTextLeft(const TestSupport::Frame& frame, int slot)
+{
+    const auto light = [&](int x, int y) {
+        const TestSupport::Rgb c = frame.at(x, y);
+        return c.r + c.g + c.b;
+    };
+    const int ground = light(330, slotY(slot));
+    for (int x = 330; x <= 694; ++x)
+        for (int y = -10; y <= 10; ++y)
+            if (light(x, slotY(slot) + y) > ground + 250)
+                return x;
+    return -1;
+}
+
+// From the main menu, a new campaign of First Steps begun in an empty slot, and saved there.
+::testing::AssertionResult beginAndSave(const GameWindow& game, int slot, const std::string& step)
+{
+    game.click(710, 171);
+    if (auto shown = game.waitFor(kSlots, step + "-slots"); !shown)
+        return shown;
+    game.click(kSlotX, slotY(slot));
+    if (auto shown = game.waitFor(kCampaignList, step + "-campaign-list"); !shown)
+        return shown;
+    game.click(275, 162);
+    if (auto shown = game.waitFor(kChoiceCard, step + "-choice-card"); !shown)
+        return shown;
+    game.key("Return");
+    if (auto shown = game.waitFor(kIntroCard, step + "-intro-card"); !shown)
+        return shown;
+    game.key("Return");
+    if (auto shown = game.waitFor(kMapPanel, step + "-map"); !shown)
+        return shown;
+    return saveFromTheMenu(game, slot, step + "-own");
+}
+
+// The game started from the session's folder, past its logos to the main menu.
+std::unique_ptr<GameWindow> startToTheMainMenu(const GameRun& session, const std::string& step)
+{
+    session.startGame();
+    const std::string window = GameRun::gameWindow();
+    if (window.empty())
+        return nullptr;
+    auto game = std::make_unique<GameWindow>(window, fs::path(OUTPUT_DIR) / "way-in");
+    if (!game->waitFor(kLogo, step + "-logo") || !game->skipLogos() || !game->waitFor(kMainMenu, step + "-main-menu"))
+        return nullptr;
+    return game;
+}
+
+}  // namespace
+
+// First run: First Steps begun in slot 0, a copy saved by hand into slot 1 and the campaign saved
+// in its own slot 0; then First Steps again in slot 2, saved; the game left by Exit. Second run:
+// the slot screen marks slot 2, the game last played, and the rows of slots 0 and 1 read apart
+// (the autosave is said). Slot 0 is continued and the game killed on the map. Third run: the slot
+// screen marks slot 0.
+TEST(WayInProgram, TheSlotScreenAfterARestartMarksTheGameLastPlayedAndTellsACopyFromTheAutosave)
+{
+    if (TestSupport::commandOutput("command -v xdotool").empty())
+        GTEST_SKIP() << "needs xdotool";
+    LauncherTest::PrivateDisplay display;
+    ASSERT_TRUE(display.ok()) << "no X server";
+    GameRun session(RUN_DIR);
+    writeSettingsWithoutHints(session);
+    bool created = false;
+    ASSERT_TRUE(TestSupport::writeLauncherIni(session.gameFolder().string(), created,
+                                              TestSupport::launcherIniText(false, false)));
+    {
+        std::unique_ptr<GameWindow> game = startToTheMainMenu(session, "s1");
+        ASSERT_TRUE(game) << GameRun::noGameWindow("the game was started");
+        ASSERT_TRUE(beginAndSave(*game, 0, "s2"));
+        ASSERT_TRUE(saveFromTheMenu(*game, 1, "s3-copy"));
+        ASSERT_TRUE(saveFromTheMenu(*game, 0, "s3-own"));
+        ASSERT_TRUE(game->keyThenQuestion("Escape", "s4-leave-question"));
+        game->key("Return");
+        game->park();
+        ASSERT_TRUE(game->waitFor(kMainMenu, "s4-main-menu"));
+        ASSERT_TRUE(beginAndSave(*game, 2, "s5"));
+        ASSERT_TRUE(game->keyThenQuestion("Escape", "s6-leave-question"));
+        game->key("Return");
+        game->park();
+        ASSERT_TRUE(game->waitFor(kMainMenu, "s6-main-menu"));
+        game->click(710, 612);
+        ASSERT_EQ(waitForAnyExit(), 0) << "Exit ends the game";
+    }
+    {
+        std::unique_ptr<GameWindow> game = startToTheMainMenu(session, "s7");
+        ASSERT_TRUE(game) << GameRun::noGameWindow("the game was started again");
+        game->click(710, 171);
+        game->park();
+        ASSERT_TRUE(game->waitFor(kSlots, "s8-slots"));
+        const TestSupport::Frame slots = game->capture();
+        EXPECT_TRUE(slotMarked(slots, 2) && !slotMarked(slots, 0))
+            << "after Exit, the slot last played (2) is not the one marked; the window is in "
+            << game->shot("s8-slots").string();
+        EXPECT_GT(std::abs(rowTextLeft(slots, 0) - rowTextLeft(slots, 1)), 10)
+            << "the autosave and the copy of one campaign read alike; the window is in " << game->shot("s8-slots").string();
+        ASSERT_TRUE(playUsedSlot(*game, 0, "s9"));
+        ASSERT_TRUE(game->waitFor(kIntroCard, "s9-continued-intro-card"));
+        game->key("Return");
+        ASSERT_TRUE(game->waitFor(kMapPanel, "s9-continued-map"));
+        const int pid = std::stoi(TestSupport::commandOutput("xdotool getwindowpid " + game->id));
+        ASSERT_EQ(::kill(pid, SIGKILL), 0);
+        EXPECT_EQ(waitForAnyExit(), 128 + SIGKILL);
+    }
+    std::unique_ptr<GameWindow> game = startToTheMainMenu(session, "s10");
+    ASSERT_TRUE(game) << GameRun::noGameWindow("the game was started after it was killed");
+    game->click(710, 171);
+    game->park();
+    ASSERT_TRUE(game->waitFor(kSlots, "s11-slots"));
+    const TestSupport::Frame slots = game->capture();
+    EXPECT_TRUE(slotMarked(slots, 0) && !slotMarked(slots, 2))
+        << "after a kill, the slot last played (0) is not the one marked; the window is in "
+        << game->shot("s11-slots").string();
+    game->key("Escape");
+    ASSERT_TRUE(game->waitFor(kMainMenu, "s12-main-menu"));
+    game->click(710, 612);
+    EXPECT_EQ(waitForAnyExit(), 0);
 }

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <optional>
 #include <vector>
 
 using namespace FrontEndTest;
@@ -32,6 +33,17 @@ using namespace FrontEndTest;
 namespace {
 
 using Slot = GameModeSettings::Slot;
+
+// A used slot's row on the slot screen: its label and campaign, its year, and "(Autosave)" (none of
+// these slots is a copy saved by hand).
+std::wstring usedRow(const GameServices& services, uint8_t slot, uint8_t label, uint8_t campaign)
+{
+    const TextsManager* texts = TextsManager::instance();
+    std::wstring row = std::wstring(texts->labelText(label)) + L": " + texts->campaignTitle(campaign);
+    if (const std::optional<int> year = SlotSelectionScreen::slotYear(services, slot))
+        row += L", " + std::to_wstring(*year) + L" B.C.";
+    return row + L" (" + texts->uiText(TextId::Ui::Autosave) + L")";
+}
 
 Slot usedSlot(int campaignId, int mode)
 {
@@ -598,10 +610,8 @@ TEST_F(FrontEnd, DetailsAndDeleteTakeOnlyTheMarkedUsedSlotAndDeleteRewritesTheFi
     auto* slots = new SlotSelectionScreen(services(), 1);
     GameStateStack::instance()->push(slots);
     EXPECT_EQ(slots->markedSlot(), 0) << "the selected slot is marked at entry";
-    EXPECT_EQ(SlotSelectionScreen::slotText(services(), 0), std::wstring(TextsManager::instance()->labelText(41)) + L": " +
-                                                     TextsManager::instance()->campaignTitle(28));
-    EXPECT_EQ(SlotSelectionScreen::slotText(services(), 2), std::wstring(TextsManager::instance()->labelText(40)) + L": " +
-                                                     TextsManager::instance()->campaignTitle(10));
+    EXPECT_EQ(SlotSelectionScreen::slotText(services(), 0), usedRow(services(), 0, 41, 28));
+    EXPECT_EQ(SlotSelectionScreen::slotText(services(), 2), usedRow(services(), 2, 40, 10));
     EXPECT_EQ(SlotSelectionScreen::slotText(services(), 1), TextsManager::instance()->uiText(TextId::Ui::EmptySlot));
 
     // Details and delete take the slot marked at entry: its description, and the question.
@@ -1285,8 +1295,7 @@ TEST_F(FrontEnd, ADamagedSettingsFileIsKeptAsideAndToldOnTheSlotScreen)
     saveShot(frames(2), "slots-settings-damaged");
     answerCards(true);
     EXPECT_EQ(cardsQueued(), 0u) << "told once";
-    EXPECT_EQ(SlotSelectionScreen::slotText(services(), 3), std::wstring(TextsManager::instance()->labelText(41)) + L": " +
-                                                     TextsManager::instance()->campaignTitle(28));
+    EXPECT_EQ(SlotSelectionScreen::slotText(services(), 3), usedRow(services(), 3, 41, 28));
     EXPECT_EQ(TestSupport::readBytes(gameFolder() / "settings.sav.damaged2"), TestSupport::bytesOf("cut short again"));
     popToMainMenu();
 }
@@ -1378,8 +1387,7 @@ TEST_F(FrontEnd, BesideAnotherCopyTheMainMenuSaysSoAHintReadIsKeptAtOnceAndTheSl
     TestSupport::writeBytes(gameFolder() / "settings.sav", theirs);
     writeSlotFile(2);
     GameStateStack::instance()->push(new SlotSelectionScreen(services(), 1));
-    EXPECT_EQ(SlotSelectionScreen::slotText(services(), 2), std::wstring(TextsManager::instance()->labelText(41)) + L": " +
-                                                         TextsManager::instance()->campaignTitle(28));
+    EXPECT_EQ(SlotSelectionScreen::slotText(services(), 2), usedRow(services(), 2, 41, 28));
     popToMainMenu();
 }
 
@@ -1399,12 +1407,11 @@ TEST_F(FrontEnd, TheRowsShowTheSavesStampsAndARowThatChangedUnderTheScreenSaysSo
     TestSupport::writeBytes(gameFolder() / "settings.sav", misdescribing);
     auto* slots = new SlotSelectionScreen(services(), 1);
     GameStateStack::instance()->push(slots);
-    const std::wstring used = std::wstring(TextsManager::instance()->labelText(41)) + L": ";
     EXPECT_EQ(cardsQueued(), 0u) << "the rows are the saves: nothing to correct";
     EXPECT_EQ(settings().slot(2), stamped2);
     EXPECT_EQ(settings().slot(4), stamped4);
-    EXPECT_EQ(slots->button(2)->caption()->text(), used + TextsManager::instance()->campaignTitle(28));
-    EXPECT_EQ(slots->button(4)->caption()->text(), used + TextsManager::instance()->campaignTitle(9));
+    EXPECT_EQ(slots->button(2)->caption()->text(), usedRow(services(), 2, 41, 28));
+    EXPECT_EQ(slots->button(4)->caption()->text(), usedRow(services(), 4, 41, 9));
     saveShot(frames(2), "slots-from-stamps");
 
     // While the list is shown the slot's file changes under it (another copy of the game saved
@@ -1420,7 +1427,7 @@ TEST_F(FrontEnd, TheRowsShowTheSavesStampsAndARowThatChangedUnderTheScreenSaysSo
     EXPECT_EQ(slots->loadState(), 0);
     EXPECT_EQ(frontCardText(), told);
     EXPECT_EQ(settings().slotCampaignId(2), 9);
-    EXPECT_EQ(slots->button(2)->caption()->text(), used + TextsManager::instance()->campaignTitle(9));
+    EXPECT_EQ(slots->button(2)->caption()->text(), usedRow(services(), 2, 41, 9));
     saveShot(frames(2), "slots-row-changed");
     answerCards(true);
     EXPECT_EQ(SavesPeer::checkSlotFile(*SavesManager::instance(), 2), SavesManager::LoadResult::Ok);
@@ -1432,7 +1439,7 @@ TEST_F(FrontEnd, TheRowsShowTheSavesStampsAndARowThatChangedUnderTheScreenSaysSo
     slots->selectSlot(5);
     EXPECT_EQ(dynamic_cast<SlotSelectionScreen*>(top()), slots) << "no new campaign over the other copy's save";
     EXPECT_EQ(frontCardText(), told);
-    EXPECT_EQ(slots->button(5)->caption()->text(), used + TextsManager::instance()->campaignTitle(28));
+    EXPECT_EQ(slots->button(5)->caption()->text(), usedRow(services(), 5, 41, 28));
     answerCards(true);
     popToMainMenu();
 }
