@@ -204,6 +204,7 @@ void BattleScreen::popSelf()
     if (leaving_)
         return;
     leaving_ = true;
+    services_.input.shownNoLonger(this);
     controller_->state = BattleController::Leaving;
     services_.stack.pop(1);
 }
@@ -336,7 +337,10 @@ void BattleScreen::showSummary()
 {
     summaryShown_ = true;
     // Under the result any key or click leaves the battle: the bar's buttons act on nothing now.
+    // It came by itself (the last blow, the automatic resolution): a key or click made before the
+    // player can have read it (a second click on Auto-resolve) does not leave it.
     services_.bottomMenu.holdButtons();
+    services_.input.showingSomethingToRead(this);
     provider_->showBattleSummary(summaryText());
 }
 

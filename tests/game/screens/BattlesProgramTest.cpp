@@ -421,9 +421,9 @@ bool fightToTheEnd(const GameWindow& game, const std::string& step, std::string&
     return true;
 }
 
-// One attack by input: the army selected, the enemy's hex clicked, every question answered OK,
-// then the battle fought to its end.
-bool attack(const GameWindow& game, Point army, Point enemy, const std::string& step, std::string& failed)
+// The army selected by input, the enemy's hex clicked, every question answered OK until the battle
+// board shows.
+bool toTheBoard(const GameWindow& game, Point army, Point enemy, const std::string& step, std::string& failed)
 {
     scrollHome(game);
     // Selected, the army marks the hexes it can reach, the one west or the one east of it among
@@ -471,7 +471,13 @@ bool attack(const GameWindow& game, Point army, Point enemy, const std::string& 
         game.park();
         game.waitForCardChange(before);
     }
-    return fightToTheEnd(game, step, failed);
+    return true;
+}
+
+// One attack by input, to the board, then the battle fought to its end.
+bool attack(const GameWindow& game, Point army, Point enemy, const std::string& step, std::string& failed)
+{
+    return toTheBoard(game, army, enemy, step, failed) && fightToTheEnd(game, step, failed);
 }
 
 // Answers the cards over the map (OK; Cancel on a question, such as an offer of peace) until the
@@ -656,4 +662,75 @@ TEST(BattlesProgram, BattlesACityTakenAWonALeftAndALostCampaignAndTheMenuAfterEa
     ASSERT_TRUE(menuAnswersKeys(game, "space", "50-after-the-defeat"));
     game.click(710, 612);
     EXPECT_EQ(waitForExit(pid), 0) << "Exit ends the game with status 0";
+}
+
+// A battle's card or result takes no key or click made within a person's reaction interval after
+// it came: Return and a second Return 60 ms later in the deployment leave "Your troops are in
+// place. Begin the battle?" standing, the same 250 ms apart in the player's turn "End Turn?", and
+// a double click on Auto-resolve (80 ms) brings the result, which the second click does not leave.
+// Each card came after the first press, whatever the machine's pace.
+TEST(BattlesProgram, ASecondPressWithinAPersonsReactionIntervalAnswersNoBattleCardNorItsResult)
+{
+    if (TestSupport::commandOutput("command -v xdotool").empty())
+        GTEST_SKIP() << "needs xdotool";
+    LauncherTest::PrivateDisplay display;
+    ASSERT_TRUE(display.ok()) << "no X server";
+    GameRun session(RUN_DIR);
+    {
+        WorldInProcess world(session.dataFolder());
+        std::string error;
+        ASSERT_TRUE(world.writeSlot(kFirstSteps, kSlot, 0, WorldInProcess::arrangeFirstSteps, error)) << error;
+    }
+    bool created = false;
+    ASSERT_TRUE(TestSupport::writeLauncherIni(session.gameFolder().string(), created, TestSupport::launcherIniText(false, false)));
+    session.startGame();
+    const std::string window = GameRun::gameWindow();
+    ASSERT_FALSE(window.empty()) << GameRun::noGameWindow("the game was started");
+    GameWindow game(window, fs::path(OUTPUT_DIR) / "battle-cards");
+    ASSERT_TRUE(game.waitFor(kLogo, "01-logo"));
+    ASSERT_TRUE(game.skipLogos());
+    ASSERT_TRUE(game.waitFor(kMainMenu, "02-main-menu"));
+    game.click(710, 171);
+    ASSERT_TRUE(game.waitFor(kSlots, "03-slots"));
+    ASSERT_TRUE(playUsedSlot(game, kSlot, "03"));
+    ASSERT_EQ(answerCards(game, "04-intro-card", kStartSeconds), Shown::Map);
+    std::string failed;
+    ASSERT_TRUE(toTheBoard(game, onScreen(2, 1), onScreen(3, 1), "10-raiders", failed)) << failed;
+
+    // The card of a double Return stands, lit once it takes keys, after the pointer shown since
+    // (the game has read the second Return), and Escape takes it away.
+    const auto doubleReturnLeavesTheCard = [&](int gapMs, const std::string& step) {
+        game.doubleKey("Return", gapMs);
+        ASSERT_TRUE(game.waitForCardLit(step + "-card-lit"));
+        ASSERT_TRUE(hoverShown(game, 512, 300, step + "-pointer-on-the-card"));
+        ASSERT_EQ(classify(game.capture()), Shown::TwoButtonCard)
+            << "a second Return " << gapMs << " ms after the first answered the card " << step;
+        game.key("Escape");
+        game.park();
+        ASSERT_EQ(waitForShown(game, {Shown::Battle}, step + "-board-again", kStepSeconds), Shown::Battle);
+    };
+    ASSERT_EQ(waitForShown(game, {Shown::Battle}, "20-deployment", kStartSeconds), Shown::Battle);
+    ASSERT_NO_FATAL_FAILURE(doubleReturnLeavesTheCard(60, "21-begin-the-battle"));
+    game.key("Return");
+    ASSERT_TRUE(game.waitForCardLit("22-begin-the-battle-lit"));
+    game.key("Return");
+    // The player's turn: the bar's automatic resolution lit again after the computer's.
+    ASSERT_TRUE(game.waitFor(kAutoResolve, "23-players-turn", kStartSeconds));
+    ASSERT_NO_FATAL_FAILURE(doubleReturnLeavesTheCard(250, "24-end-turn"));
+    ASSERT_TRUE(game.waitFor(kAutoResolve, "25-players-turn-again"));
+
+    const TestSupport::Frame board = game.capture();
+    game.hoverAt(940, 698);
+    TestSupport::commandOutput("xdotool click --window " + window + " --repeat 2 --delay 80 1");
+    const auto banner = [&](const TestSupport::Frame& now) {
+        return showsBanner(board, now) && GameWindow::near(now.at(512, 30), kSky);
+    };
+    ASSERT_TRUE(game.waitForSign("the battle's banner", banner, "26-result"))
+        << "a double click on Auto-resolve left the battle before its result could be read";
+    ASSERT_TRUE(hoverShown(game, 300, 720, "27-pointer-under-the-result"));
+    ASSERT_TRUE(game.waitForSign("the battle's banner", banner, "28-result-still-there", 0))
+        << "the second click of a double click on Auto-resolve left the result unread";
+    game.click(300, 720);
+    game.park();
+    EXPECT_EQ(answerCards(game, "29-back", 2 * kStepSeconds), Shown::Map);
 }

@@ -333,6 +333,13 @@ public:
     {
         TestSupport::commandOutput("xdotool windowfocus --sync " + id + " key --window " + id + " " + name);
     }
+    // A key pressed twice, the second press that many milliseconds after the first: one xdotool run
+    // with that delay between the two keystrokes.
+    void doubleKey(const std::string& name, int gapMs) const
+    {
+        TestSupport::commandOutput("xdotool windowfocus --sync " + id + " key --window " + id + " --delay " +
+                                   std::to_string(gapMs) + " " + name + " " + name);
+    }
     // The window moved to a place on the screen (copies of the game side by side).
     void moveTo(int x, int y) const
     {
@@ -542,6 +549,17 @@ inline const std::vector<Probe> kMapPanel = {{1000, 130, {58, 48, 38}}};
 inline const std::vector<Probe> kSaveMenu = {{812, 600, {40, 33, 28}}, {812, 680, {40, 33, 28}}};
 constexpr int kSaveMenuRowX = 800;
 inline const std::vector<Probe> kSavedCard = {{470, 440, {9, 104, 6}}, {400, 340, {51, 42, 35}}};
+
+// The pointer moved to a place and shown there: the game has read every event sent before (its
+// events come in order).
+inline ::testing::AssertionResult hoverShown(const GameWindow& game, int x, int y, const std::string& step)
+{
+    const std::vector<uint8_t> before = game.around(x, y);
+    game.pointAt(x, y);
+    return game.waitForSign(
+        "the pointer shown over (" + std::to_string(x) + ", " + std::to_string(y) + ")",
+        [&](const TestSupport::Frame&) { return game.around(x, y) != before; }, step);
+}
 
 // A used slot played from the slot screen by the pointer: the first click chooses it, the second,
 // once the slot shows its mark, plays it (the slot last played is marked from the start, where the

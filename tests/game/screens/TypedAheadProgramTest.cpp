@@ -83,17 +83,6 @@ int pageChanges(const TestSupport::Frame& a, const TestSupport::Frame& b)
     return changed;
 }
 
-// The pointer moved to a place and shown there: the game has read every event sent before (its
-// events come in order).
-::testing::AssertionResult hoverShown(const GameWindow& game, int x, int y, const std::string& step)
-{
-    const std::vector<uint8_t> before = game.around(x, y);
-    game.pointAt(x, y);
-    return game.waitForSign(
-        "the pointer shown over (" + std::to_string(x) + ", " + std::to_string(y) + ")",
-        [&](const TestSupport::Frame&) { return game.around(x, y) != before; }, step);
-}
-
 // Return pressed with the hold armed, and `ahead` sent while the frame that first shows what it
 // opens (`what`) is held: what the player typed ahead of that frame. Then the frame goes on.
 ::testing::AssertionResult typedAheadOfReturn(const FrameHold& hold, const GameWindow& game, const std::string& what,
@@ -265,18 +254,6 @@ TEST_F(TypedAheadProgram, AClickMadeWhileAMenusFrameIsDrawnDoesNotChooseItsRow)
     ASSERT_TRUE(game.waitFor(kArmiesScreen, "33-armies-screen"));
 }
 
-namespace {
-
-// A key pressed twice, the second press that many milliseconds after the first: one xdotool run
-// with that delay between the two keystrokes.
-void doubleKey(const std::string& window, const std::string& name, int gapMs)
-{
-    TestSupport::commandOutput("xdotool windowfocus --sync " + window + " key --window " + window + " --delay " +
-                               std::to_string(gapMs) + " " + name + " " + name);
-}
-
-}  // namespace
-
 // A card takes no key made within a person's reaction interval after it first showed (its
 // buttons lit only from then): Return and a second Return 60 or 250 ms later on the map leave
 // "End Turn?" standing, whatever the machine's pace, for the card came after the first Return.
@@ -287,7 +264,7 @@ TEST_F(TypedAheadProgram, ASecondPressWithinAPersonsReactionIntervalAnswersNoCar
     ASSERT_NO_FATAL_FAILURE(toTheMap());
     for (const int gapMs : {60, 250}) {
         const std::string step = "50-return-return-" + std::to_string(gapMs) + "-ms";
-        doubleKey(window, "Return", gapMs);
+        game.doubleKey("Return", gapMs);
         ASSERT_TRUE(game.waitFor(kEndTurnCard, step)) << "a second Return " << gapMs << " ms after the first answered \"End Turn?\"";
         ASSERT_TRUE(hoverShown(game, kOnCardX, kOnCardY, step + "-pointer-on-the-card"));
         ASSERT_TRUE(game.waitFor(kEndTurnCard, step + "-still-there", 0))
