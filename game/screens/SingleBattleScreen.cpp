@@ -50,9 +50,12 @@ float tallerShift()
     return Kestra::getBase()->renderer->height() > 600.0f ? py(61) : 0.0f;
 }
 
+// A nation's plate: the wide button's face at three quarters of its height and 0.65 of its width,
+// so that side B's plate, 590 pixels from the left, ends clear of the bottom bar's Back button on
+// the 600-row display (at three quarters wide the two met at the plate's lower-right corner).
 std::unique_ptr<SpriteHandle> shrunk(std::unique_ptr<SpriteHandle> sprite)
 {
-    sprite->setSize(sprite->width() * 0.75f, sprite->height() * 0.75f);
+    sprite->setSize(sprite->width() * 0.65f, sprite->height() * 0.75f);
     return sprite;
 }
 

@@ -9,6 +9,7 @@
 #include "game/framework/TextsManager.h"
 #include "game/screens/CityChoicePopup.h"
 #include "game/screens/SingleBattleScreen.h"
+#include "game/ui/BottomMenu.h"
 #include "game/ui/ContextMenuManager.h"
 #include "game/world/ArmiesManager.h"
 #include "game/world/Building.h"
@@ -23,6 +24,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -457,6 +459,76 @@ TEST_F(SingleBattle, StartPushesTheBattleOfBothHumansOverTheScreen)
     EXPECT_EQ(screen->army(0), nullptr);
     EXPECT_EQ(screen->slot(0), 6);
     EXPECT_EQ(screen->slot(7), kEmpty);
+}
+
+// The box around the pixels where two frames of the window differ; none when they are alike.
+std::optional<TestSupport::Box> whereFramesDiffer(const TestSupport::Frame& a, const TestSupport::Frame& b)
+{
+    std::optional<TestSupport::Box> box;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const Rgb p = a.at(x, y), q = b.at(x, y);
+            if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) < 40)
+                continue;
+            if (!box)
+                box = TestSupport::Box {x, y, x, y};
+            box = TestSupport::Box {std::min(box->left, x), std::min(box->top, y), std::max(box->right, x),
+                                    std::max(box->bottom, y)};
+        }
+    return box;
+}
+
+// The river box's caption reads whole left of the unit card at the top right (its rim at x 562 in
+// the screen's art), at both display heights, and the bottom bar's Back button stands clear of side
+// B's nation plate on the 600-row display, where the plate comes down within 31 rows of the
+// bottom (768 rows leave it 137). The bar lays itself out once, for the display it is made on:
+// the 600-row display comes first.
+TEST_F(SingleBattle, TheRiverCaptionAndTheNationPlatesStandClearOfTheUnitCardAndTheBackButton)
+{
+    constexpr int kUnitCardLeft = 562;
+    for (int height : {600, 768}) {
+        SCOPED_TRACE(height);
+        useHeight(height);
+        auto* screen = openScreen();
+        const TestSupport::Frame frame = shot();
+        if (height == 600)
+            keep(frame, "single-battle-600");
+
+        // The caption's pixels: where the frame changes once it is blank.
+        Kestra::Graphics2D::String2D& caption = *screen->riverBox()->caption();
+        const std::wstring words = caption.text();
+        caption.setText(L"");
+        const TestSupport::Frame blank = shot();
+        caption.setText(words.c_str());
+        const std::optional<TestSupport::Box> drawn = whereFramesDiffer(frame, blank);
+        ASSERT_TRUE(drawn) << "no river caption drawn: " << TestSupport::saveFailedFrame(frame);
+        const int laidOutEnd = pixelX(caption.position().x + caption.width() * caption.scale().x);
+        EXPECT_GE(drawn->right, laidOutEnd - 12) << "the caption is cut at x " << drawn->right << " of "
+                                                 << laidOutEnd << ": " << TestSupport::saveFailedFrame(frame);
+        EXPECT_LT(laidOutEnd, kUnitCardLeft) << "the caption runs under the unit card: "
+                                             << TestSupport::saveFailedFrame(frame);
+
+        if (height != 600) {
+            GameStateStack::instance()->pop(1);
+            continue;
+        }
+        // The Back button's pixels against side B's plate.
+        const SpriteHandle& back = *services().bottomMenu.button(2)->face();
+        const SpriteHandle& plate = *screen->nationButton(1)->face();
+        const int backLeft = pixelX(back.x()), backTop = pixelY(back.y());
+        const int plateRight = pixelX(plate.x() + plate.width()) - 1, plateBottom = pixelY(plate.y() + plate.height()) - 1;
+        EXPECT_GE(plateRight, pixelX(plate.x()) + 100);
+        services().bottomMenu.reset();
+        const TestSupport::Frame bare = shot();
+        const std::optional<TestSupport::Box> button = whereFramesDiffer(frame, bare);
+        ASSERT_TRUE(button) << "no Back button drawn: " << TestSupport::saveFailedFrame(frame);
+        EXPECT_NEAR(button->left, backLeft, 2);
+        EXPECT_NEAR(button->top, backTop, 2);
+        EXPECT_TRUE(button->left > plateRight || button->top > plateBottom)
+            << "the Back button " << *button << " covers the nation plate's corner (" << plateRight << ", "
+            << plateBottom << "): " << TestSupport::saveFailedFrame(frame);
+        GameStateStack::instance()->pop(1);
+    }
 }
 
 TEST_F(SingleBattle, ScreenshotsWithThePopupOpen)
