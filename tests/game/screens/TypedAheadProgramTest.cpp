@@ -53,6 +53,9 @@ private:
 // The main menu's Tutorials button; the tutorials screen, its list's first row (the welcome hint,
 // three pages) lit.
 constexpr int kTutorialsX = 710, kTutorialsY = 347;
+// The tutorials screen without a card: its Back green at the bottom right (the main menu's ground
+// there, dimmed under a card).
+const std::vector<Probe> kTutorialsScreen = {{900, 744, {63, 141, 68}}};
 // A hint's paged card: its green OK under the page, the page's text in the card's middle.
 const std::vector<Probe> kPagedCard = {{450, 510, {9, 134, 6}}};
 // The region of a card where its page's text stands.
@@ -173,9 +176,11 @@ TEST_F(TypedAheadProgram, KeysAndClicksMadeWhileACardsFrameIsDrawnDoNotActOnIt)
     // A paged card: the welcome hint from the tutorials screen (Down takes the focus from its first
     // button to the list), its first page seen and the card closed; then Return opens it again and
     // Right is typed ahead while its frame is drawn.
+    // Its keys wait for its frame: made before it was presented they are not for it, and a main
+    // menu at rest for a second says nothing on a machine slow enough to draw a frame a second.
     game.click(kTutorialsX, kTutorialsY);
     game.park();
-    ASSERT_TRUE(game.waitForStill()) << "the tutorials screen never came to rest";
+    ASSERT_TRUE(game.waitFor(kTutorialsScreen, "09-tutorials"));
     game.key("Down");
     game.key("Return");
     ASSERT_TRUE(game.waitFor(kPagedCard, "10-welcome-hint"));
