@@ -200,9 +200,12 @@ TEST_F(TypedAheadProgram, KeysAndClicksMadeWhileACardsFrameIsDrawnDoNotActOnIt)
     EXPECT_TRUE(game.waitForSign(
         "the second page", [&](const TestSupport::Frame& frame) { return pageChanges(firstPage, frame) >= 50; },
         "14-welcome-hint-second-page"));
+    // The next Escape waits for the card's going, told from the page it left on: the first page
+    // differs from it already.
+    const TestSupport::Frame secondPage = game.capture();
     game.key("Escape");
     game.park();
-    ASSERT_TRUE(game.waitForCardChange(again)) << "Escape closes the hint";
+    ASSERT_TRUE(game.waitForCardChange(secondPage)) << "Escape closes the hint";
     game.key("Escape");
     ASSERT_TRUE(game.waitFor(kMainMenu, "15-main-menu"));
 
