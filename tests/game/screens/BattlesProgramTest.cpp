@@ -539,18 +539,25 @@ constexpr Point kMapExit = {952, 568};
 
 }  // namespace
 
-TEST(BattlesProgram, BattlesACityTakenAWonALeftAndALostCampaignAndTheMenuAfterEachByInput)
-{
-    if (TestSupport::commandOutput("command -v xdotool").empty())
-        GTEST_SKIP() << "needs xdotool";
-    LauncherTest::PrivateDisplay display;
-    ASSERT_TRUE(display.ok()) << "no X server";
-    GameRun session(RUN_DIR);
+// The real game under an X server of the test's own, over First Steps written into slot 0.
+class BattlesProgram : public ::testing::Test {
+protected:
+    void SetUp() override
     {
+        if (TestSupport::commandOutput("command -v xdotool").empty())
+            GTEST_SKIP() << "needs xdotool";
+        ASSERT_TRUE(display.ok()) << "no X server";
         WorldInProcess world(session.dataFolder());
         std::string error;
         ASSERT_TRUE(world.writeSlot(kFirstSteps, kSlot, 0, WorldInProcess::arrangeFirstSteps, error)) << error;
     }
+
+    LauncherTest::PrivateDisplay display;
+    GameRun session{RUN_DIR};
+};
+
+TEST_F(BattlesProgram, BattlesACityTakenAWonALeftAndALostCampaignAndTheMenuAfterEachByInput)
+{
     {
         WorldInProcess world(session.dataFolder());
         std::string error;
@@ -669,18 +676,8 @@ TEST(BattlesProgram, BattlesACityTakenAWonALeftAndALostCampaignAndTheMenuAfterEa
 // place. Begin the battle?" standing, the same 250 ms apart in the player's turn "End Turn?", and
 // a double click on Auto-resolve (80 ms) brings the result, which the second click does not leave.
 // Each card came after the first press, whatever the machine's pace.
-TEST(BattlesProgram, ASecondPressWithinAPersonsReactionIntervalAnswersNoBattleCardNorItsResult)
+TEST_F(BattlesProgram, ASecondPressWithinAPersonsReactionIntervalAnswersNoBattleCardNorItsResult)
 {
-    if (TestSupport::commandOutput("command -v xdotool").empty())
-        GTEST_SKIP() << "needs xdotool";
-    LauncherTest::PrivateDisplay display;
-    ASSERT_TRUE(display.ok()) << "no X server";
-    GameRun session(RUN_DIR);
-    {
-        WorldInProcess world(session.dataFolder());
-        std::string error;
-        ASSERT_TRUE(world.writeSlot(kFirstSteps, kSlot, 0, WorldInProcess::arrangeFirstSteps, error)) << error;
-    }
     bool created = false;
     ASSERT_TRUE(TestSupport::writeLauncherIni(session.gameFolder().string(), created, TestSupport::launcherIniText(false, false)));
     session.startGame();
