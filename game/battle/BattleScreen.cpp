@@ -3,6 +3,7 @@
 
 #include "engine/base/Base.h"
 #include "engine/base/Timer.h"
+#include "engine/graphics2d/String2D.h"
 #include "engine/render/Renderer.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GInputManager.h"
@@ -237,6 +238,11 @@ void BattleScreen::update()
         services_.settings.resumeBattleTimer();
     if (battle.board().turn().battleOver() && !summaryShown_)
         showSummary();
+    // The result's lines stand grey until a key or click leaves it, white from then on.
+    if (Kestra::Graphics2D::String2D* summary = summaryShown_ ? provider_->resultSummary() : nullptr) {
+        const uint8_t shade = services_.input.takingInput() ? 255 : 150;
+        summary->setColour(shade, shade, shade, 255);
+    }
     if (sprites_)
         sprites_->update();
     // A unit that fell this frame (in the computer's turn, or the battle's last blow) leaves the

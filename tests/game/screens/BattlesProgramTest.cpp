@@ -342,6 +342,21 @@ bool showsBanner(const TestSupport::Frame& board, const TestSupport::Frame& now)
     return changed * 2 > looked;
 }
 
+// The result's lines lit white, once a key or click leaves it (grey until then): white text in the
+// band under the banner.
+bool resultTakesInput(const TestSupport::Frame& now)
+{
+    if (now.pixels.empty() || !GameWindow::near(now.at(512, 30), kSky))
+        return false;
+    int white = 0;
+    for (int y = 420; y < 520; ++y)
+        for (int x = 60; x < 560; ++x) {
+            const TestSupport::Rgb c = now.at(x, y);
+            white += c.r > 235 && c.g > 235 && c.b > 235;
+        }
+    return white > 100;
+}
+
 // Pixels near the colour in a box around a point.
 int pixelsNear(const TestSupport::Frame& frame, Point at, const TestSupport::Rgb& colour, int half = 30)
 {
@@ -409,6 +424,10 @@ bool fightToTheEnd(const GameWindow& game, const std::string& step, std::string&
     if (!game.waitForSign("the battle's banner", [&](const TestSupport::Frame& now) { return showsBanner(board, now); },
                           step + "-4-result")) {
         failed = step + ": waited " + std::to_string(kStepSeconds) + " s for the battle's banner";
+        return false;
+    }
+    if (!game.waitForSign("the result's lines lit", resultTakesInput, step + "-4-result-lit")) {
+        failed = step + ": waited " + std::to_string(kStepSeconds) + " s for the result's lines to be lit";
         return false;
     }
     game.click(300, 720);
@@ -727,6 +746,7 @@ TEST_F(BattlesProgram, ASecondPressWithinAPersonsReactionIntervalAnswersNoBattle
     ASSERT_TRUE(hoverShown(game, 300, 720, "27-pointer-under-the-result"));
     ASSERT_TRUE(game.waitForSign("the battle's banner", banner, "28-result-still-there", 0))
         << "the second click of a double click on Auto-resolve left the result unread";
+    ASSERT_TRUE(game.waitForSign("the result's lines lit", resultTakesInput, "28-result-lit"));
     game.click(300, 720);
     game.park();
     EXPECT_EQ(answerCards(game, "29-back", 2 * kStepSeconds), Shown::Map);
