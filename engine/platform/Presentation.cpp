@@ -13,6 +13,12 @@ namespace Kestra::Platform {
 namespace {
 
 SwapHold swapHold = nullptr;
+const Clock* presentationClock = nullptr;
+
+const Clock& clockNow()
+{
+    return presentationClock ? *presentationClock : systemClock();
+}
 
 }  // namespace
 
@@ -25,7 +31,7 @@ void framePresented()
 {
     ++windowState().framesPresented;
     windowState().showsSomethingNew = false;
-    windowState().lastPresentedAtMs = systemClock().tickCount();
+    windowState().lastPresentedAtMs = clockNow().tickCount();
 }
 
 uint32_t lastFramePresentedAtMs()
@@ -35,7 +41,12 @@ uint32_t lastFramePresentedAtMs()
 
 uint32_t nowMs()
 {
-    return systemClock().tickCount();
+    return clockNow().tickCount();
+}
+
+void setPresentationClock(const Clock& clock)
+{
+    presentationClock = &clock;
 }
 
 uint32_t doubleClickTimeMs()

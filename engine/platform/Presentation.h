@@ -16,10 +16,15 @@ uint64_t framesPresented();
 // Called once each frame is on the screen, after its swap and after any pause the frame's pace
 // adds (the renderer's end of frame).
 void framePresented();
-// When the last frame was presented, and now, in milliseconds of the system clock's tick count
-// (which wraps: compare differences).
+// When the last frame was presented, and now, in milliseconds of the presentation clock's tick
+// count (which wraps: compare differences).
 uint32_t lastFramePresentedAtMs();
 uint32_t nowMs();
+// The clock those read: the system clock unless a program whose frames keep a time of their own
+// (the exerciser's, a 60th of a second a frame) names that clock, so that what waits on the time a
+// card has been shown waits the same frames in every run.
+class Clock;
+void setPresentationClock(const Clock& clock);
 
 // The double-click time SDL works with, in milliseconds: its hint SDL_MOUSE_DOUBLE_CLICK_TIME (set
 // through the environment variable of that name) where given, up to two seconds; otherwise 500,

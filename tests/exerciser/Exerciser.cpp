@@ -7,6 +7,7 @@
 #include "engine/graphics2d/IComponent2D.h"
 #include "engine/graphics2d/Scene2D.h"
 #include "engine/platform/Clock.h"
+#include "engine/platform/Presentation.h"
 #include "engine/platform/MessageBox.h"
 #include "engine/platform/WindowShell.h"
 #include "engine/render/RendererWin.h"
@@ -518,6 +519,8 @@ int Run::main()
     }
     auto& timer = Kestra::Detail::ownedServices().timer;
     timer = std::make_unique<Kestra::Timer>(clock);
+    // The time a card has been shown is counted in the same frames.
+    Kestra::Platform::setPresentationClock(clock);
     base->timer = timer.get();
     auto* renderer = static_cast<Kestra::RendererWin*>(base->renderer);
     renderer->setFramePacing(false);
