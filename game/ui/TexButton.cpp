@@ -43,6 +43,15 @@ void TexButton::attach(std::unique_ptr<SpriteHandle> sprite, Kestra::Font* font,
         text_->setBoxSize(sprite_->width() / scaleX, sprite_->height() / scaleY);
     text_->setFlags(Kestra::Graphics2D::TextCentre | Kestra::Graphics2D::TextCentreVertically);
     site_.add(sprite_.get());
+    veil_ = services_.atlases.createSprite(AtlasesManager::kInterface, kHighlightFrame);
+    if (veil_) {
+        veil_->moveTo(x(), y());
+        veil_->setSize(width(), height());
+        Toolkit::modulate(*veil_);
+        Toolkit::setColour(*veil_, kGreyedVeil, kGreyedVeil, kGreyedVeil, 255);
+        veil_->setVisible(false);
+        site_.add(veil_.get());
+    }
     site_.add(text_.get());
     setHighlightSprite(services_.atlases.createSprite(AtlasesManager::kInterface, kHighlightFrame));
     if (greyed_)
@@ -52,10 +61,12 @@ void TexButton::attach(std::unique_ptr<SpriteHandle> sprite, Kestra::Font* font,
 void TexButton::detach()
 {
     site_.remove(sprite_.get());
+    site_.remove(veil_.get());
     site_.remove(highlight_.get());
     if (sprite_)
         site_.remove(text_.get());
     highlight_.reset();
+    veil_.reset();
     sprite_.reset();
 }
 
@@ -81,6 +92,8 @@ void TexButton::setVisible(bool visible)
     if (sprite_)
         sprite_->setVisible(visible);
     text_->visible = visible;
+    if (veil_)
+        veil_->setVisible(visible && greyed_);
     heldHighlight_ = false;
     if (highlight_)
         highlight_->setVisible(false);
@@ -127,12 +140,17 @@ void TexButton::setGreyed(bool greyed)
 
 void TexButton::applyGreyed()
 {
-    const uint8_t face = greyed_ ? kGreyedFace : 255, caption = greyed_ ? kGreyedCaption : 255;
+    const uint8_t caption = greyed_ ? kGreyedCaption : 255;
     // The face's texture times white is the face as drawn without modulation.
     if (sprite_) {
         Toolkit::modulate(*sprite_);
-        Toolkit::setColour(*sprite_, face, face, face, 255);
+        if (greyed_)
+            Toolkit::setColour(*sprite_, kGreyedFace, kGreyedFaceGreen, kGreyedFaceBlue, 255);
+        else
+            Toolkit::setColour(*sprite_, 255, 255, 255, 255);
     }
+    if (veil_)
+        veil_->setVisible(greyed_ && visible_);
     text_->setColour(caption, caption, caption, 255);
 }
 
@@ -162,6 +180,8 @@ void TexButton::setPosition(float px, float py)
         sprite_->moveTo(px, py);
     if (highlight_)
         highlight_->moveTo(px, py);
+    if (veil_)
+        veil_->moveTo(px, py);
 }
 
 float TexButton::width() const

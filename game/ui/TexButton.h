@@ -51,12 +51,17 @@ public:
     void showHighlight(float alpha);
     void hideHighlight();
     bool isHighlighted() const;
-    // The look of a button that takes no click: face and caption dimmed, no highlight over them.
-    // The button itself still hit-tests and clicks; whoever greys it passes it no input.
+    // The look of a button that takes no click: a grey face (its green taken out, a grey veil over
+    // it) under a dimmed caption, no highlight over them. Lit buttons are green, so a greyed one
+    // must show none of it. The button itself still hit-tests and clicks; whoever greys it passes
+    // it no input.
     void setGreyed(bool greyed);
     bool isGreyed() const { return greyed_; }
-    // The grey a greyed face and caption are modulated by, of 255.
-    static constexpr uint8_t kGreyedFace = 110, kGreyedCaption = 150;
+    // What a greyed face and caption are modulated by, of 255: the face's red, green and blue
+    // (green cut most, so our green faces go a neutral dark), the caption's grey.
+    static constexpr uint8_t kGreyedFace = 110, kGreyedFaceGreen = 52, kGreyedFaceBlue = 100, kGreyedCaption = 150;
+    // The veil over a greyed face: the highlight's frame modulated by this grey, opaque.
+    static constexpr uint8_t kGreyedVeil = 80;
 
     // Visible, attached, and on the face, edges inclusive.
     bool hitTest(float x, float y) const;
@@ -74,6 +79,7 @@ public:
 
     SpriteHandle* face() const { return sprite_.get(); }
     SpriteHandle* highlight() const { return highlight_.get(); }
+    SpriteHandle* veil() const { return veil_.get(); }
     Kestra::Graphics2D::String2D* caption() const { return text_.get(); }
     const ShapeSite& site() const { return site_; }
 
@@ -91,5 +97,7 @@ private:
     Kestra::CountedRef<Kestra::Graphics2D::String2D> text_;
     std::unique_ptr<SpriteHandle> sprite_;
     std::unique_ptr<SpriteHandle> highlight_;
+    // Over the face, under the caption, shown only while greyed.
+    std::unique_ptr<SpriteHandle> veil_;
     Action action_;
 };

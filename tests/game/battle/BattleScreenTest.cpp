@@ -236,6 +236,22 @@ protected:
             }
         return sum;
     }
+    // How far green stands above red and blue on the button's face, a few pixels in from its
+    // edges, in mean levels of 255: a green face shows tens, a grey one next to nothing.
+    static long greenness(const TestSupport::Frame& frame, const TexButton& button)
+    {
+        const LayersManager& layers = *LayersManager::instance();
+        const SpriteHandle& face = *button.face();
+        long sum = 0, count = 0;
+        for (int y = layers.toPixelsY(face.y() - layers.topEdge()) + 2;
+             y <= layers.toPixelsY(face.y() + face.height() - layers.topEdge()) - 3; ++y)
+            for (int x = layers.toPixelsX(face.x() - layers.leftEdge()) + 2;
+                 x <= layers.toPixelsX(face.x() + face.width() - layers.leftEdge()) - 3; ++x, ++count) {
+                const TestSupport::Rgb c = frame.at(x, y);
+                sum += std::max(0, int(c.g) - std::max(int(c.r), int(c.b)));
+            }
+        return count ? sum / count : 0;
+    }
 
     static TestSupport::Screen* window;
     TestSupport::LogCapture log;
@@ -768,6 +784,11 @@ TEST_F(BattleScreenShot, AutoResolveLooksActiveExactlyWhenItTakesAClick)
     open->savePng("screenshots/battle-bar-open.png");
     EXPECT_LT(brightness(*locked, autoResolve) * 10, brightness(*open, autoResolve) * 8)
         << "Auto-resolve takes no click in the computer's turn but looks as it does when it takes one "
+        << TestSupport::saveFailedFrame(*locked);
+    // Green is the colour of a button that takes a click: the greyed face shows none of it.
+    EXPECT_GT(greenness(*open, autoResolve), 30) << "Auto-resolve in the player's turn is not green";
+    EXPECT_LT(greenness(*locked, autoResolve), 6)
+        << "Auto-resolve takes no click in the computer's turn but its face is still green "
         << TestSupport::saveFailedFrame(*locked);
 
     // A click on it as it looks now is taken: the battle is resolved.

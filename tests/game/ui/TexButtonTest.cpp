@@ -62,7 +62,7 @@ TEST_F(TexButtons, TheHighlightShowsOnlyWhenAskedWithTheGivenAlpha)
     button.detach();
 }
 
-// Greyed: face and caption dimmed and the highlight of a hovered button held under the grey,
+// Greyed: face tinted against its green under a grey veil, caption dimmed, and the highlight of a hovered button held under the grey,
 // back with the light; a button attached while greyed is greyed.
 TEST_F(TexButtons, AGreyedButtonIsDimmedAndItsHighlightWaitsForTheLight)
 {
@@ -73,13 +73,16 @@ TEST_F(TexButtons, AGreyedButtonIsDimmedAndItsHighlightWaitsForTheLight)
     button.showHighlight(0.5f);
     button.setGreyed(true);
     EXPECT_EQ(faceGrey(), TexButton::kGreyedFace);
+    EXPECT_EQ(button.face()->material()->colour.g, TexButton::kGreyedFaceGreen);
     EXPECT_EQ(button.face()->textureMaterial()->envMode, Kestra::TextureMaterial::EnvModulate);
+    EXPECT_TRUE(button.veil()->isVisible()) << "a grey veil over the face";
     EXPECT_FALSE(button.highlight()->isVisible()) << "no highlight over a greyed face";
     EXPECT_TRUE(button.isHighlighted()) << "the hover is kept: no second hover sound when lit again";
     button.showHighlight(0.6f);
     EXPECT_FALSE(button.highlight()->isVisible());
     button.setGreyed(false);
     EXPECT_EQ(faceGrey(), 255);
+    EXPECT_FALSE(button.veil()->isVisible());
     EXPECT_TRUE(button.highlight()->isVisible()) << "lit again under the pointer";
     EXPECT_EQ(Toolkit::alphaOf(*button.highlight()), 153);
     button.setGreyed(true);
