@@ -90,10 +90,12 @@ protected:
         const std::wstring& text = screen.panel()->text(16)->text();
         return text.substr(0, text.find(L'\n'));
     }
-    // The pointer rests on the nation's row (hovering selects it) and a click releases there.
+    // The pointer moves onto the nation's row (hovering marks it) and a click releases there.
     void clickRow(DiplomacyScreen& screen, int key)
     {
         const Relation& row = rowOf(screen, key);
+        pointTo(row.x + row.w / 2, row.y + row.h / 4);
+        moveFrame();
         pointTo(row.x + row.w / 2, row.y + row.h / 2);
         moveFrame();
         pressFrame();

@@ -142,6 +142,24 @@ TEST_F(Diplomacy, TheHoveredRowTurnsThePanelOnceAndStays)
     EXPECT_EQ(screen->panel()->text(0)->text(), TextsManager::instance()->nationName(9));
 }
 
+// A row is marked only by what the player does: a pointer left resting over a row when the screen
+// comes up marks nothing (the first row stays marked) until it moves, so the first click on a row
+// marks it, as the README says, and the second opens its actions.
+TEST_F(Diplomacy, APointerRestingOverARowWhenTheScreenComesUpMarksNothing)
+{
+    const Relation& second = *openDiplomacy()->rows()[1];
+    const float x = second.x + second.w / 2, y = second.y + second.h / 2;
+    pointTo(x, y);
+    moveFrame();
+    auto* screen = openDiplomacy();
+    for (int i = 0; i < 5; ++i)
+        moveFrame();
+    EXPECT_EQ(screen->list()->selectedIndex(), 0) << "the resting pointer marked the row under it";
+    pointTo(x, second.y + second.h / 4);
+    moveFrame();
+    EXPECT_EQ(screen->list()->selectedIndex(), 1) << "the moved pointer marks the row under it";
+}
+
 // The panel's figures follow their own rules (the strength counts garrisons, the army count does
 // not; the wealth is buildings and gold in hundreds): the tooltip over each figure, its rank and the
 // header's people and gold, says what it counts.
