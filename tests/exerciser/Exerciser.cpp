@@ -18,7 +18,15 @@
 #include "game/campaign/CampaignMapScreen.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
+#include "game/framework/GameModeSettings.h"
+#include "game/campaign/CampaignMapPanels.h"
+#include "game/campaign/CampaignMenu.h"
 #include "game/screens/ArmiesManagementScreen.h"
+#include "game/screens/MainMenuScreen.h"
+#include "game/screens/MultiCampaignSelectionScreen.h"
+#include "game/screens/SlotSelectionScreen.h"
+#include "game/ui/MenuButton.h"
+#include "game/ui/TexButton.h"
 #include "game/ui/RUSureDialog.h"
 #include "game/world/ArmiesManager.h"
 #include "game/world/Army.h"
@@ -40,6 +48,8 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <memory>
 #include <random>
 #include <map>
@@ -64,6 +74,10 @@ struct Options {
 constexpr size_t kMaxScreens = 12;
 constexpr size_t kMaxCards = 24;
 constexpr size_t kInputsKept = 24;
+// A way back into a slot just saved that has not loaded it after this many frames is given up.
+constexpr uint64_t kLoadBackFrames = 3000;
+// The campaign menu's Exit, the last of its buttons.
+constexpr size_t kMapExitButton = CampaignMenu::kButtonCount - 1;
 
 // The clock the game's timer reads: one 60th of a second a frame, whatever the wall clock does.
 class FrameClock : public Kestra::Platform::Clock {
@@ -151,8 +165,33 @@ public:
         return input;
     }
 
-private:
+    bool idle() const { return queue.empty(); }
     int below(int n) { return int(random() % uint32_t(n)); }
+    // A click as a player makes it: the pointer goes there, then the press and the release.
+    void click(Point p, uint8_t which = SDL_BUTTON_LEFT)
+    {
+        const char* name = which == SDL_BUTTON_LEFT ? "click" : "right click";
+        push({motion(p.x, p.y)}, at("move to", p));
+        pause(below(3));
+        push({button(true, which, p.x, p.y)}, at(name, p));
+        pause(below(3));
+        push({button(false, which, p.x, p.y)}, at("release", p));
+    }
+    void press(SDL_Scancode code, int held = 1)
+    {
+        const std::string name = SDL_GetScancodeName(code);
+        push({key(true, code)}, "key " + name);
+        pause(held);
+        push({key(false, code)}, "release " + name);
+    }
+    // Frames without input: what a person takes to see what changed before the next step.
+    void pause(int frames)
+    {
+        for (int i = 0; i < frames; ++i)
+            push({}, "");
+    }
+
+private:
     Point anywhere() { return {below(1024), below(768)}; }
     Point aim(const std::vector<Point>& targets)
     {
@@ -161,11 +200,6 @@ private:
         return targets[size_t(below(int(targets.size())))];
     }
     void push(std::vector<SDL_Event> events, std::string text) { queue.push_back({std::move(events), std::move(text)}); }
-    void pause(int frames)
-    {
-        for (int i = 0; i < frames; ++i)
-            push({}, "");
-    }
     static std::string at(const char* what, Point p)
     {
         return std::string(what) + " (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
@@ -175,15 +209,9 @@ private:
     {
         const int pick = below(100);
         if (pick < 45) {
-            // A click (rarely a double one): the pointer goes there, then the press and the release.
+            // A click, left or right.
             const Point p = aim(targets);
-            const uint8_t which = below(6) == 0 ? SDL_BUTTON_RIGHT : SDL_BUTTON_LEFT;
-            const char* name = which == SDL_BUTTON_LEFT ? "click" : "right click";
-            push({motion(p.x, p.y)}, at("move to", p));
-            pause(below(3));
-            push({button(true, which, p.x, p.y)}, at(name, p));
-            pause(below(3));
-            push({button(false, which, p.x, p.y)}, at("release", p));
+            click(p, below(6) == 0 ? SDL_BUTTON_RIGHT : SDL_BUTTON_LEFT);
         } else if (pick < 52) {
             // A drag with the left button, in a few steps.
             const Point from = aim(targets);
@@ -203,11 +231,8 @@ private:
             push({wheel(notches)}, notches > 0 ? "wheel forward" : "wheel back");
         } else if (pick < 82) {
             const SDL_Scancode code = kKeys[below(int(std::size(kKeys)))];
-            const std::string name = SDL_GetScancodeName(code);
-            push({key(true, code)}, "key " + name);
             // Now and then held, as a scrolling key is.
-            pause(below(4) == 0 ? below(30) : below(3));
-            push({key(false, code)}, "release " + name);
+            press(code, below(4) == 0 ? below(30) : below(3));
         } else if (pick < 90) {
             const Point p = anywhere();
             push({motion(p.x, p.y)}, at("move to", p));
@@ -287,6 +312,24 @@ std::vector<Point> targetsOnScreen(uint32_t salt)
     return targets;
 }
 
+// A pixel on a widget, as a player aims at it: one of the pixels its hit test takes (on a grid of
+// 4), the `pick`-th round them; none when the widget takes none.
+std::optional<Point> pixelOn(const std::function<bool(float, float)>& hit, int pick)
+{
+    const LayersManager* layers = LayersManager::existing();
+    if (!layers)
+        return std::nullopt;
+    // The game reads the pointer from the window's centre.
+    std::vector<Point> on;
+    for (int y = 2; y < 768; y += 4)
+        for (int x = 2; x < 1024; x += 4)
+            if (hit(layers->toCameraX(x - 512), layers->toCameraY(y - 384)))
+                on.push_back({x, y});
+    if (on.empty())
+        return std::nullopt;
+    return on[size_t(pick) % on.size()];
+}
+
 // The class of an object, as the source names it.
 template <class T>
 std::string nameOf(const T& object)
@@ -331,6 +374,13 @@ private:
     bool betweenFrames();
     std::string checkFrame();
     void breakRuleOnPurpose();
+    // After a save is written, the way back into its slot as a player takes it: the map's Exit,
+    // the leave question's OK, the main menu's way to the slot's list, the slot (chosen, then
+    // played); the ledger compares the world loaded with the one saved. Each step queues its
+    // input after a person's pause; a screen off that way is left to the random input.
+    void steerToSavedSlot();
+    // Queues a click on a widget by its hit test; false when it shows nowhere.
+    bool clickOn(const std::function<bool(float, float)>& hit);
 
     class Pump : public Kestra::MessagePump {
     public:
@@ -357,6 +407,13 @@ private:
     std::chrono::steady_clock::time_point frameStarted;
     bool ruleBroken = false;
     int sessions = 0;
+    // The slot being steered back into (-1: none), since which frame, and the saves and loads the
+    // ledger had counted then.
+    int loadBackSlot = -1;
+    uint64_t loadBackSince = 0;
+    int savesSeen = 0;
+    int loadsSeen = 0;
+    int loadBacksGivenUp = 0;
 };
 
 std::vector<std::string>& messageBoxes()
@@ -380,6 +437,8 @@ void Run::printReport(const std::string& verdict) const
     for (const auto& [name, count] : screens)
         std::printf(" %s %llu", name.c_str(), (unsigned long long)count);
     std::printf("\n");
+    std::printf("exerciser: %d saves written, %d loaded back, %d ways back given up\n", ledger.savesWritten(),
+                ledger.savesLoadedBack(), loadBacksGivenUp);
     std::printf("exerciser: seed %u, %llu frames, %d turns ended, %d battles, %d saves loaded back, %zu screens: %s\n",
                 options.seed, (unsigned long long)frame, ledger.turnsEnded(), ledger.battles(),
                 ledger.savesLoadedBack(), screens.size(), verdict.c_str());
@@ -473,6 +532,78 @@ void Run::breakRuleOnPurpose()
     }
 }
 
+bool Run::clickOn(const std::function<bool(float, float)>& hit)
+{
+    const std::optional<Point> p = pixelOn(hit, input.below(1 << 30));
+    if (p)
+        input.click(*p);
+    return p.has_value();
+}
+
+void Run::steerToSavedSlot()
+{
+    if (ledger.savesWritten() != savesSeen) {
+        // A save written, maybe on the way back to another: the way leads to the last one.
+        savesSeen = ledger.savesWritten();
+        if (loadBackSlot < 0)
+            loadBackSince = frame;
+        loadBackSlot = ledger.lastSlotWritten();
+        loadsSeen = ledger.savesLoadedBack();
+        if (options.verbose)
+            std::printf("frame %llu: a save written to slot %d: the way back into it\n", (unsigned long long)frame,
+                        loadBackSlot);
+    }
+    if (loadBackSlot < 0)
+        return;
+    const GameModeSettings* settings = GameModeSettings::instance();
+    const int mode = settings ? settings->slot(uint8_t(loadBackSlot)).campaignMode : 0;
+    const bool reachable = mode == GameModeSettings::kLargeCampaign || mode == GameModeSettings::kMultiCampaign;
+    if (ledger.savesLoadedBack() != loadsSeen || !reachable || frame - loadBackSince > kLoadBackFrames) {
+        if (ledger.savesLoadedBack() == loadsSeen) {
+            ++loadBacksGivenUp;
+            if (options.verbose)
+                std::printf("frame %llu: the way back into slot %d given up\n", (unsigned long long)frame, loadBackSlot);
+        }
+        loadBackSlot = -1;
+        return;
+    }
+    GameStateStack* stack = GameStateStack::existing();
+    IGameState* top = stack ? stack->current() : nullptr;
+    if (!top)
+        return;
+    const auto tex = [](TexButton& b) { return [&b](float x, float y) { return b.hitTest(x, y); }; };
+    const auto menu = [](MenuButton* b) {
+        return [b](float x, float y) { return b && b->hitTest(x, y); };
+    };
+    RUSureDialog* dialog = RUSureDialog::existing();
+    const bool card = dialog && dialog->shown;
+    if (!card && !dynamic_cast<CampaignMapScreen*>(top) && !dynamic_cast<MainMenuScreen*>(top) &&
+        !dynamic_cast<MultiCampaignSelectionScreen*>(top) && !dynamic_cast<SlotSelectionScreen*>(top))
+        return;
+    input.pause(20 + input.below(20));
+    if (card) {
+        // The leave question (or a card on the way): its OK.
+        input.press(SDL_SCANCODE_RETURN);
+    } else if (auto* map = dynamic_cast<CampaignMapScreen*>(top)) {
+        if (map->currentMode() && map->currentMode() != &map->defaultMode())
+            input.press(SDL_SCANCODE_ESCAPE);
+        else if (map->panels())
+            clickOn(tex(map->panels()->menu().button(kMapExitButton)));
+    } else if (auto* main = dynamic_cast<MainMenuScreen*>(top)) {
+        clickOn(menu(main->button(mode == GameModeSettings::kLargeCampaign ? 0 : 1)));
+    } else if (auto* two = dynamic_cast<MultiCampaignSelectionScreen*>(top)) {
+        if (mode == GameModeSettings::kMultiCampaign)
+            clickOn(menu(two->button(1)));
+        else
+            input.press(SDL_SCANCODE_ESCAPE);
+    } else if (auto* slots = dynamic_cast<SlotSelectionScreen*>(top)) {
+        if (slots->mode() != mode)
+            input.press(SDL_SCANCODE_ESCAPE);
+        else if (slots->loadState() == SlotSelectionScreen::Idle)
+            clickOn(menu(slots->button(loadBackSlot)));
+    }
+}
+
 bool Run::betweenFrames()
 {
     if (frame > 0) {
@@ -491,6 +622,8 @@ bool Run::betweenFrames()
     if (!options.breakRule.empty())
         breakRuleOnPurpose();
     ++frame;
+    if (input.idle())
+        steerToSavedSlot();
     const FrameInput next = input.next(targetsOnScreen(uint32_t(frame * 2654435761u)));
     if (!next.text.empty()) {
         lastInputs.push_back("frame " + std::to_string(frame) + ": " + next.text);

@@ -99,8 +99,11 @@ void WorldLedger::onMoment(Moment moment, uint8_t slot)
     if (const std::string outside = unitsOutsideWorld(); !outside.empty() && fault_.empty())
         fault_ = std::string("(iii) an army was held outside the world when ") + momentName(moment) + ": " + outside +
                  " unit(s) in no army or garrison" + (context_ ? " (" + context_() + ")" : std::string());
-    if (moment == Moment::SaveWritten)
+    if (moment == Moment::SaveWritten) {
         savedHashes_[slot] = worldHash();
+        ++written_;
+        lastWritten_ = slot;
+    }
 }
 
 uint64_t WorldLedger::worldHash()

@@ -46,6 +46,9 @@ public:
     int turnsEnded() const { return turns_; }
     int battles() const { return battles_; }
     int savesLoadedBack() const { return loadedBack_; }
+    // Saves written so far, and the slot of the last one (-1 before the first).
+    int savesWritten() const { return written_; }
+    int lastSlotWritten() const { return lastWritten_; }
 
 private:
     // Forgets the counts; the next campaign frame takes the world as it stands.
@@ -66,4 +69,6 @@ private:
     int turns_ = 0;
     int battles_ = 0;
     int loadedBack_ = 0;
+    int written_ = 0;
+    int lastWritten_ = -1;
 };
