@@ -380,13 +380,15 @@ void ContextMenuManager::show(ContextMenuOption::Action cancel, ContextMenuOptio
     // presented (typed ahead where a row was to appear) was made at what the screen showed before,
     // and reaches none of them; nor does one made before the player can have seen them (a double
     // click on the row that opened a submenu). So does the release of a press that opened the
-    // menu, as old as its press: it chooses nothing. A menu the player's own right-click opens
-    // where the pointer is waits half as long: the player expects it there, and aiming at a row
-    // takes longer than that, while the full wait was felt as rows that ignore a quick click; a
-    // double right-click or a bounced button still comes well within it.
-    const bool rightClicked = levels.size() == 1 && services_.input.rightReleased();
+    // menu, as old as its press: it chooses nothing. A menu the player's own click opens (the
+    // right button's, or the left's on what the menu is about, as a nation's row) waits half as
+    // long: the player expects it there, and aiming at a row takes longer than that, while the
+    // full wait was felt as rows that ignore a quick click; a double click or a bounced button
+    // still comes well within it.
+    const bool ownClick =
+        levels.size() == 1 && (services_.input.rightReleased() || services_.input.leftReleased());
     const uint32_t wait = GInputManager::reactionIntervalMs();
-    services_.input.showingSomethingToRead(this, rightClicked ? wait / 2 : wait);
+    services_.input.showingSomethingToRead(this, ownClick ? wait / 2 : wait);
     rebuildPath();
     showLevel(*top);
     layout();

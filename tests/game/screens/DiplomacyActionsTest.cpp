@@ -2,6 +2,8 @@
 // menu each target and treasury get, spy missions with a set draw, war and peace with their cards,
 // and the tribute panel's bounds, keys and payment, with screenshots of the menu and the panel.
 #include "engine/core/GameRandom.h"
+#include "engine/platform/Clock.h"
+#include "engine/platform/Presentation.h"
 #include "game/ai/AIManager.h"
 #include "game/ai/AIPlayer.h"
 #include "game/framework/GameModeSettings.h"
@@ -16,6 +18,8 @@
 #include "game/world/CampaignRules.h"
 #include "game/world/Player.h"
 #include "tests/game/screens/ArmyScreensKit.h"
+
+#include <SDL_hints.h>
 
 #include <cmath>
 #include <ostream>
@@ -364,6 +368,54 @@ TEST_F(DiplomacyActions, WarIsAskedThenDeclaredAndPeaceIsAnswered)
     moveFrame();
     EXPECT_EQ(frontCard(), message(TextId::Message::PeaceAccepted));
     answer(true);
+}
+
+// A presentation clock that stands still until the test moves it on.
+class MenuWaitClock : public Kestra::Platform::Clock {
+public:
+    uint32_t ms = 100000;
+    uint64_t counterFrequency() const override { return 1000; }
+    uint64_t counter() const override { return ms; }
+    uint32_t tickCount() const override { return ms; }
+};
+
+// The actions menu the player's own click opens on the row is his own gesture, as a menu his
+// right-click opens: its rows take a click from half the reaction interval on, not the full one,
+// which was felt as a second click that did nothing. Before that half they take none.
+TEST_F(DiplomacyActions, TheActionsMenuAClickOpensTakesAClickAsSoonAsARightClicksMenuWould)
+{
+    MenuWaitClock clock;
+    // The player's reaction interval, which these screens' tests otherwise go without, timed by
+    // the clock above; both set back however the test ends.
+    struct Restore {
+        ~Restore()
+        {
+            SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME, "0");
+            Kestra::Platform::setPresentationClock(Kestra::Platform::systemClock());
+        }
+    } restore;
+    Kestra::Platform::setPresentationClock(clock);
+    SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME, "500");
+    auto* screen = openDiplomacy();
+    clickRow(*screen, kComputer);
+    ASSERT_TRUE(ContextMenuManager::instance()->isOpen());
+    const uint32_t half = GInputManager::reactionIntervalMs() / 2;
+    // This fixture draws no frame to the window: each frame is put on the screen here.
+    const auto shownFrame = [&] {
+        moveFrame();
+        Kestra::Platform::framePresented();
+    };
+    Kestra::Platform::framePresented();
+    shownFrame();
+    clock.ms += half - 50;
+    shownFrame();
+    shownFrame();
+    EXPECT_FALSE(input().takingInput()) << "the menu's rows took input before half the interval";
+    clock.ms += 100;
+    shownFrame();
+    shownFrame();
+    EXPECT_TRUE(input().takingInput()) << "the menu the player's click opened still waits " << half + 50
+                                       << " ms after it showed, past a right-click menu's wait";
 }
 
 TEST_F(DiplomacyActions, AQuestionLeftWhenTheTurnTimerClosesTheScreenIsWithdrawn)
