@@ -377,8 +377,8 @@ TEST_F(Lists, AListInASceneGroup)
     auto list = makeList(*rows, 4);
     Kestra::CountedRef<Kestra::Graphics2D::Scene2D> group = new Kestra::Graphics2D::Scene2D();
     list->attachToGroup(group, sprite(26), nullptr);
-    // Track, highlight, two arrows of three shapes each, the thumb.
-    EXPECT_EQ(group->children().size(), 9u);
+    // Track, highlight, two arrows of four shapes each (face, grey veil, caption, highlight), the thumb.
+    EXPECT_EQ(group->children().size(), 11u);
     EXPECT_EQ(onLayer(0), 0u);
     EXPECT_FLOAT_EQ(list->upButton()->caption()->scale().x, 0.7f);
     list->detachFromGroup(group);

@@ -330,7 +330,7 @@ TEST_F(MenuWidgets, TheCardVariantsDrawIntoTheCardsSceneGroup)
     MenuList list(GameServices::fromSingletons(), &rows, atX(100), atY(10), 2 * layers().toCameraY(40));
     list.createCardVisuals(card, sprite(19), nullptr, [c = &counter](ListItem* row) { Counter::countRow(c, row); });
     EXPECT_EQ(rows.take().front(), "add 0");
-    EXPECT_EQ(card->children().size(), 4u + 10) << "track, highlight, marker, two arrows of three, thumb";
+    EXPECT_EQ(card->children().size(), 4u + 12) << "track, highlight, marker, two arrows of four, thumb";
     EXPECT_EQ(onLayer(0), 0u);
     radio.releaseVisuals();
     list.releaseVisuals();

@@ -101,11 +101,11 @@ TEST_F(TexButtons, AttachingAgainReplacesFaceAndHighlightAndDetachLeavesNothing)
     {
         TexButton button(GameServices::fromSingletons(), atX(10), atY(10), L"OK", nullptr);
         button.attachToGroup(group, sprite(18), layers().mainFont().get(), 0.7f, 0.7f);
-        EXPECT_EQ(group->children().size(), 3u);
+        EXPECT_EQ(group->children().size(), 4u);
         EXPECT_FLOAT_EQ(button.caption()->scale().x, 0.7f);
         EXPECT_EQ(button.caption()->flags(), 144u);
         button.attachToGroup(group, sprite(30), layers().mainFont().get(), 0.7f, 0.7f);
-        EXPECT_EQ(group->children().size(), 3u) << "one face, one caption, one highlight";
+        EXPECT_EQ(group->children().size(), 4u) << "one face, its grey veil, one caption, one highlight";
         EXPECT_FLOAT_EQ(button.width(), frameSize(30).x);
         button.detach();
         EXPECT_EQ(group->children().size(), 0u);
@@ -114,19 +114,19 @@ TEST_F(TexButtons, AttachingAgainReplacesFaceAndHighlightAndDetachLeavesNothing)
         // Once in a group, then on a layer: the layer gets the shapes, the group none.
         button.attachToRenderLayer(2, sprite(18), layers().mainFont().get());
         EXPECT_EQ(group->children().size(), 0u);
-        EXPECT_EQ(onLayer(2), 3u);
+        EXPECT_EQ(onLayer(2), 4u);
         EXPECT_FLOAT_EQ(button.caption()->scale().y, 0.7f);
         button.setPosition(atX(50), atY(60));
         EXPECT_FLOAT_EQ(button.highlight()->x(), atX(50));
         EXPECT_FLOAT_EQ(button.face()->y(), atY(60));
         button.setHighlightSprite(sprite(31));
-        EXPECT_EQ(onLayer(2), 3u) << "the old highlight left the layer";
+        EXPECT_EQ(onLayer(2), 4u) << "the old highlight left the layer";
         button.detach();
         EXPECT_EQ(onLayer(2), 0u);
         button.attachToRenderLayer(2, sprite(18), layers().mainFont().get());
     }
     // Destroyed while attached: its shapes stay on the layer for the screen to clear, nothing is freed twice.
-    EXPECT_EQ(onLayer(2), 3u);
+    EXPECT_EQ(onLayer(2), 4u);
     layers().clearLayers();
 }
 
