@@ -571,8 +571,30 @@ protected:
         ASSERT_TRUE(world.writeSlot(kFirstSteps, kSlot, 0, WorldInProcess::arrangeFirstSteps, error)) << error;
     }
 
+    // The game started past its logos, Campaign and slot 0 (marked from the start: the first click
+    // chooses it, the second continues it), the intro card's OK: the map, its frames under `folder`.
+    void startAtTheMap(const std::string& folder)
+    {
+        bool created = false;
+        ASSERT_TRUE(TestSupport::writeLauncherIni(session.gameFolder().string(), created,
+                                                  TestSupport::launcherIniText(false, false)));
+        pid = session.startGame();
+        const std::string window = GameRun::gameWindow();
+        ASSERT_FALSE(window.empty()) << GameRun::noGameWindow("the game was started");
+        game = std::make_unique<GameWindow>(window, fs::path(OUTPUT_DIR) / folder);
+        ASSERT_TRUE(game->waitFor(kLogo, "01-logo"));
+        ASSERT_TRUE(game->skipLogos());
+        ASSERT_TRUE(game->waitFor(kMainMenu, "02-main-menu"));
+        game->click(710, 171);
+        ASSERT_TRUE(game->waitFor(kSlots, "03-slots"));
+        ASSERT_TRUE(playUsedSlot(*game, kSlot, "03"));
+        ASSERT_EQ(answerCards(*game, "04-intro-card", kStartSeconds), Shown::Map);
+    }
+
     LauncherTest::PrivateDisplay display;
     GameRun session{RUN_DIR};
+    pid_t pid = 0;
+    std::unique_ptr<GameWindow> game;
 };
 
 TEST_F(BattlesProgram, BattlesACityTakenAWonALeftAndALostCampaignAndTheMenuAfterEachByInput)
@@ -583,21 +605,8 @@ TEST_F(BattlesProgram, BattlesACityTakenAWonALeftAndALostCampaignAndTheMenuAfter
         ASSERT_TRUE(world.writeSlot(kRiseOfAssyria, kSecondSlot, kYearsOn, WorldInProcess::arrangeRiseOfAssyria, error))
             << error;
     }
-    bool created = false;
-    ASSERT_TRUE(TestSupport::writeLauncherIni(session.gameFolder().string(), created, TestSupport::launcherIniText(false, false)));
-    const pid_t pid = session.startGame();
-    const std::string window = GameRun::gameWindow();
-    ASSERT_FALSE(window.empty()) << GameRun::noGameWindow("the game was started");
-    GameWindow game(window, fs::path(OUTPUT_DIR) / "battles");
-    ASSERT_TRUE(game.waitFor(kLogo, "01-logo"));
-    ASSERT_TRUE(game.skipLogos());
-    ASSERT_TRUE(game.waitFor(kMainMenu, "02-main-menu"));
-    // Campaign, slot 0 (marked from the start: the first click chooses it, the second continues
-    // it), the intro card's OK.
-    game.click(710, 171);
-    ASSERT_TRUE(game.waitFor(kSlots, "03-slots"));
-    ASSERT_TRUE(playUsedSlot(game, kSlot, "03"));
-    ASSERT_EQ(answerCards(game, "04-intro-card", kStartSeconds), Shown::Map);
+    ASSERT_NO_FATAL_FAILURE(startAtTheMap("battles"));
+    const GameWindow& game = *this->game;
     scrollHome(game);
     const TestSupport::Frame before = game.capture();
     game.save(before, "05-map");
@@ -697,19 +706,8 @@ TEST_F(BattlesProgram, BattlesACityTakenAWonALeftAndALostCampaignAndTheMenuAfter
 // Each card came after the first press, whatever the machine's pace.
 TEST_F(BattlesProgram, ASecondPressWithinAPersonsReactionIntervalAnswersNoBattleCardNorItsResult)
 {
-    bool created = false;
-    ASSERT_TRUE(TestSupport::writeLauncherIni(session.gameFolder().string(), created, TestSupport::launcherIniText(false, false)));
-    session.startGame();
-    const std::string window = GameRun::gameWindow();
-    ASSERT_FALSE(window.empty()) << GameRun::noGameWindow("the game was started");
-    GameWindow game(window, fs::path(OUTPUT_DIR) / "battle-cards");
-    ASSERT_TRUE(game.waitFor(kLogo, "01-logo"));
-    ASSERT_TRUE(game.skipLogos());
-    ASSERT_TRUE(game.waitFor(kMainMenu, "02-main-menu"));
-    game.click(710, 171);
-    ASSERT_TRUE(game.waitFor(kSlots, "03-slots"));
-    ASSERT_TRUE(playUsedSlot(game, kSlot, "03"));
-    ASSERT_EQ(answerCards(game, "04-intro-card", kStartSeconds), Shown::Map);
+    ASSERT_NO_FATAL_FAILURE(startAtTheMap("battle-cards"));
+    const GameWindow& game = *this->game;
     std::string failed;
     ASSERT_TRUE(toTheBoard(game, onScreen(2, 1), onScreen(3, 1), "10-raiders", failed)) << failed;
 
@@ -737,7 +735,7 @@ TEST_F(BattlesProgram, ASecondPressWithinAPersonsReactionIntervalAnswersNoBattle
 
     const TestSupport::Frame board = game.capture();
     game.hoverAt(940, 698);
-    TestSupport::commandOutput("xdotool click --window " + window + " --repeat 2 --delay 80 1");
+    TestSupport::commandOutput("xdotool click --window " + game.id + " --repeat 2 --delay 80 1");
     const auto banner = [&](const TestSupport::Frame& now) {
         return showsBanner(board, now) && GameWindow::near(now.at(512, 30), kSky);
     };
