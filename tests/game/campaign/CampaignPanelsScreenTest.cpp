@@ -47,52 +47,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The pointer to a point in camera units, as the engine's input manager hands it over.
-Kestra::PointerState pointAt(float x, float y)
-{
-    const LayersManager* layers = LayersManager::instance();
-    Kestra::PointerState p{true, float(layers->toPixelsX(x)), float(layers->toPixelsY(y))};
-    GInputManager::instance()->onPointerMove(p);
-    return p;
-}
-
 // VictoryofDefeated begun as Assyria in the engine's window, with the frames of the screen's
 // update and render.
-class MapOnScreen {
+class MapOnScreen : public CampaignMapInWindow {
 public:
-    explicit MapOnScreen(int height = 768)
-    {
-        useBuiltArchives(window);
-        if (height != 768)
-            window.renderer().setDisplayMode(1024, height, false);
-        layers().createCamera();
-        loaded = game.loadGameData();
-        TextsManager::instance()->loadSections();
-        setNewCampaign(9);
-        screen = std::make_unique<CampaignMapScreen>(CampaignServices::fromSingletons(), GameData::campaignName(9), false);
-        screen->create();
-        screen->enter();
-        begun = loaded && screen->isLoaded() && answerPlayerCard(12);
-        // The intro card read: the map as the player then has it, with no card over it.
-        RUSureDialog::instance()->withdraw(screen.get());
-        window.setFrameDelta(16.0f);
-        fs::create_directories("screenshots");
-    }
-    ~MapOnScreen()
-    {
-        screen->leave();
-        screen->destroy();
-        GameStateStack::instance()->lockInput(false);
-    }
-    TestSupport::Frame frames(int n)
-    {
-        return window.run(
-            [&] {
-                screen->update();
-                screen->render();
-            },
-            n);
-    }
+    explicit MapOnScreen(int height = 768) : CampaignMapInWindow(height, 9, 12) {}
     // The map scrolled so that the hex stands about (x, y) pixels into the view, and at rest.
     void show(const HexNode& node, int x, int y)
     {
@@ -104,7 +63,7 @@ public:
     void pointerOnMenu()
     {
         const SpriteHandle& panel = *screen->panels()->menu().panel();
-        pointAt(panel.x() + panel.width() / 2, panel.y() + layers().toCameraY(60));
+        pointAtCamera(panel.x() + panel.width() / 2, panel.y() + layers().toCameraY(60));
     }
     const Player* player() const { return screen->turns().currentPlayer(); }
     // The first city of the player's, or null.
@@ -115,18 +74,6 @@ public:
                 return c;
         return nullptr;
     }
-    // Camera units to the frame's pixels.
-    static int pixelX(float x) { return layers().toPixelsX(x - layers().leftEdge()); }
-    static int pixelY(float y) { return layers().toPixelsY(y - layers().topEdge()); }
-
-    FreshServices fresh;
-    TestSupport::Screen window;
-    WindowSounds sounds;
-    TestSupport::LogCapture log;
-    Game game;
-    std::unique_ptr<CampaignMapScreen> screen;
-    bool loaded = false;
-    bool begun = false;
 };
 
 // The pixels of the box within tolerance of the colour.
@@ -205,7 +152,7 @@ TEST(CampaignPanelsScreen, MinimapMenuAndHoverCardOnTheMap)
     Minimap& minimap = panels.minimap();
     ASSERT_TRUE(minimap.isBuilt());
     EXPECT_EQ(minimap.pictureAtlas(), 60);
-    pointAt(0, 0);
+    pointAtCamera(0, 0);
     TestSupport::Frame shown = frames(10);
     shown.savePng("screenshots/campaign-panels-minimap-menu.png");
     EXPECT_EQ(minimap.cityMarkers().size(), CitiesManager::instance()->allCities().size());
@@ -227,7 +174,7 @@ TEST(CampaignPanelsScreen, MinimapMenuAndHoverCardOnTheMap)
     const float right = corner.x + minimap.pictureWidth() * minimap.scaleX() - 0.001f;
     const float bottom = corner.y + minimap.pictureHeight() * minimap.scaleY() - 0.001f;
     input->clearFrameState();
-    Kestra::PointerState p = pointAt(right, bottom);
+    Kestra::PointerState p = pointAtCamera(right, bottom);
     input->onKeyDown(GInputManager::kLeftButton, p);
     screen.handleInput();
     EXPECT_EQ(screen.scroller()->mode()->targetX(), screen.scroller()->maxX());
@@ -245,14 +192,14 @@ TEST(CampaignPanelsScreen, MinimapMenuAndHoverCardOnTheMap)
     ASSERT_TRUE(menu.isAttached());
     EXPECT_EQ(menu.focusedButton(), CampaignMenu::kEndTurnButton);
     EXPECT_FALSE(menu.button(5).isVisible());
-    p = pointAt(0, 0);
+    p = pointAtCamera(0, 0);
     input->onKeyDown(GInputManager::kLeftButton, p);
     EXPECT_FALSE(menu.handleInput(0, 0));
     input->clearFrameState();
     TexButton& endTurn = menu.button(4);
     const float bx = endTurn.face()->x() + endTurn.width() / 2, by = endTurn.face()->y() + endTurn.height() / 2;
     const size_t cards = RUSureDialog::instance()->requests().size();
-    p = pointAt(bx, by);
+    p = pointAtCamera(bx, by);
     input->onKeyDown(GInputManager::kLeftButton, p);
     EXPECT_TRUE(menu.handleInput(bx, by));
     ASSERT_EQ(RUSureDialog::instance()->requests().size(), cards + 1);
@@ -262,7 +209,7 @@ TEST(CampaignPanelsScreen, MinimapMenuAndHoverCardOnTheMap)
     EXPECT_EQ(menu.button(4).caption()->text(), L"End turn");
     const float hiddenX = menu.button(5).face()->x() + 1.0f * layers->toCameraX(4);
     const float hiddenY = menu.button(5).face()->y() + menu.button(5).face()->height() / 2;
-    p = pointAt(hiddenX, hiddenY);
+    p = pointAtCamera(hiddenX, hiddenY);
     input->onKeyDown(GInputManager::kLeftButton, p);
     EXPECT_TRUE(menu.handleInput(hiddenX, hiddenY));
     EXPECT_EQ(RUSureDialog::instance()->requests().size(), cards + 1);
@@ -272,7 +219,7 @@ TEST(CampaignPanelsScreen, MinimapMenuAndHoverCardOnTheMap)
     menu.setButton7(L"7", [n = &clicks[1]] { ++*n; });
     menu.button(7).setPosition(menu.button(6).x(), menu.button(6).y());
     const float cx = menu.button(6).face()->x() + 1e-3f, cy = menu.button(6).face()->y() + 1e-3f;
-    p = pointAt(cx, cy);
+    p = pointAtCamera(cx, cy);
     input->onKeyDown(GInputManager::kLeftButton, p);
     menu.handleInput(cx, cy);
     EXPECT_EQ(clicks[0] + clicks[1], 1);
@@ -283,7 +230,7 @@ TEST(CampaignPanelsScreen, MinimapMenuAndHoverCardOnTheMap)
     const float hy = menu.button(6).face()->y() + menu.button(6).height() / 2;
     std::vector<int> effects;
     menu.setEffectPlayer([&](int e) { effects.push_back(e); });
-    pointAt(hx, hy);
+    pointAtCamera(hx, hy);
     for (int i = 0; i < 60; ++i) {
         frames(1);
         menu.handleInput(hx, hy);
@@ -293,7 +240,7 @@ TEST(CampaignPanelsScreen, MinimapMenuAndHoverCardOnTheMap)
     EXPECT_EQ(menu.focusedButton(), 6);
     // Entering the button sounded once; the focused button keeps pulsing after the pointer left.
     EXPECT_EQ(effects, std::vector<int>{CampaignMenu::HoverEffect});
-    pointAt(0, 0);
+    pointAtCamera(0, 0);
     frames(1);
     menu.handleInput(0, 0);
     EXPECT_TRUE(menu.button(6).isHighlighted());
@@ -314,7 +261,7 @@ TEST(CampaignPanelsScreen, MinimapMenuAndHoverCardOnTheMap)
     // The middle of a hex's cell.
     const float midX = layers->toCameraX(38), midY = layers->toCameraY(33);
     MapPoint at = own->screenPosition();
-    pointAt(at.x + midX, at.y + midY);
+    pointAtCamera(at.x + midX, at.y + midY);
     frames(3);
     CampaignNodeInfo& card = panels.nodeInfo();
     EXPECT_EQ(card.kind(), CampaignNodeInfo::KindArmy);
@@ -338,7 +285,7 @@ TEST(CampaignPanelsScreen, MinimapMenuAndHoverCardOnTheMap)
     for (int i = 0; i < 300 && screen.scroller()->mode()->isScrolling(); ++i)
         frames(1);
     at = foreign->screenPosition();
-    pointAt(at.x + midX, at.y + midY);
+    pointAtCamera(at.x + midX, at.y + midY);
     frames(3).savePng("screenshots/campaign-panels-card-city.png");
     EXPECT_EQ(card.kind(), CampaignNodeInfo::KindCity);
     EXPECT_FALSE(card.isKnown());
@@ -375,7 +322,7 @@ TEST(CampaignPanelsScreen, TheStatusFiguresStandBesideTheirIconsAtBothHeights)
         setNewCampaign(9);
         CampaignMapScreen screen(CampaignServices::fromSingletons(), GameData::campaignName(9), false);
         ASSERT_TRUE(beginAs(screen, 12));
-        pointAt(0, 0);
+        pointAtCamera(0, 0);
         const TestSupport::Frame frame = window.run(
             [&] {
                 screen.update();
@@ -436,7 +383,7 @@ TEST(CampaignPanelsScreen, TheHotSeatCardsNationListsStandApartInsideTheCardAtBo
         ASSERT_FALSE(requests.empty());
         const auto* card = dynamic_cast<const ChooseMultiHumanPlayerCard*>(requests.front().card.get());
         ASSERT_NE(card, nullptr);
-        pointAt(0, 0);
+        pointAtCamera(0, 0);
         // The card over the map, as the game's frame draws it.
         const TestSupport::Frame frame = window.run(
             [&] {
@@ -511,7 +458,7 @@ TEST(CampaignPanelsScreen, TheHotSeatCardsNationListsStandApartInsideTheCardAtBo
 TEST(CampaignPanelsScreen, AnAttackTargetKeepsItsOwnersColourAndAMarkerLeavesACityNameReadable)
 {
     MapOnScreen map;
-    ASSERT_TRUE(map.begun) << map.screen->loadError();
+    ASSERT_TRUE(map.ok) << map.screen->loadError();
     HexMap& hexes = *map.screen->hexMap();
     const int me = map.player()->tribeKey();
     Army* army = nullptr;
@@ -614,7 +561,7 @@ TEST(CampaignPanelsScreen, AnAttackTargetKeepsItsOwnersColourAndAMarkerLeavesACi
 TEST(CampaignPanelsScreen, EachStatusFigureHasItsOwnTooltipAndThePanelsHideTheMap)
 {
     MapOnScreen map;
-    ASSERT_TRUE(map.begun) << map.screen->loadError();
+    ASSERT_TRUE(map.ok) << map.screen->loadError();
     // The cursor and its tooltip, as the game has them from its start.
     GInputManager::instance()->bindKeys();
     map.pointerOnMenu();
@@ -639,7 +586,7 @@ TEST(CampaignPanelsScreen, EachStatusFigureHasItsOwnTooltipAndThePanelsHideTheMa
     std::set<std::wstring> seen;
     for (const Figure& f : figures) {
         SCOPED_TRACE(f.what);
-        pointAt(f.at.x, f.at.y);
+        pointAtCamera(f.at.x, f.at.y);
         menu.handleInput(f.at.x, f.at.y);
         const std::wstring shown = GInputManager::instance()->tooltip()->text();
         ASSERT_NE(f.tooltip, nullptr);
@@ -694,7 +641,7 @@ TEST(CampaignPanelsScreen, EachStatusFigureHasItsOwnTooltipAndThePanelsHideTheMa
 TEST(CampaignPanelsScreen, TheHoverCardIsCaptionedWholeAndStaysWhileThePointerMovesOntoIt)
 {
     MapOnScreen map;
-    ASSERT_TRUE(map.begun) << map.screen->loadError();
+    ASSERT_TRUE(map.ok) << map.screen->loadError();
     HexMap& hexes = *map.screen->hexMap();
     CampaignNodeInfo& card = map.screen->panels()->nodeInfo();
     City* mine = map.ownCity();
@@ -706,7 +653,7 @@ TEST(CampaignPanelsScreen, TheHoverCardIsCaptionedWholeAndStaysWhileThePointerMo
     map.show(node, 300, 420);
     const MapPoint at = node.screenPosition();
     const Kestra::Vec2 start{at.x + layers().toCameraX(38), at.y + layers().toCameraY(33)};
-    pointAt(start.x, start.y);
+    pointAtCamera(start.x, start.y);
     const TestSupport::Frame shown = map.frames(3);
     shown.savePng("screenshots/campaign-card-city.png");
     ASSERT_EQ(card.kind(), CampaignNodeInfo::KindCity);
@@ -773,14 +720,14 @@ TEST(CampaignPanelsScreen, TheHoverCardIsCaptionedWholeAndStaysWhileThePointerMo
     const float cardX = card.cardX(), cardY = card.cardY();
     const Kestra::Vec2 onCard{card.cardX() + card.header()->width() / 2, card.cardY() + card.cardHeight() / 2};
     for (int step = 1; step <= 10; ++step) {
-        pointAt(start.x + (onCard.x - start.x) * float(step) / 10, start.y + (onCard.y - start.y) * float(step) / 10);
+        pointAtCamera(start.x + (onCard.x - start.x) * float(step) / 10, start.y + (onCard.y - start.y) * float(step) / 10);
         map.frames(1);
         ASSERT_EQ(card.shownCity(), mine) << "step " << step;
         EXPECT_EQ(card.cardX(), cardX) << "step " << step;
         EXPECT_EQ(card.cardY(), cardY) << "step " << step;
     }
     map.frames(3).savePng("screenshots/campaign-card-pointer-on-it.png");
-    pointAt(layers().leftEdge() + layers().toCameraX(120), layers().topEdge() + layers().toCameraY(150));
+    pointAtCamera(layers().leftEdge() + layers().toCameraX(120), layers().topEdge() + layers().toCameraY(150));
     map.frames(2);
     EXPECT_EQ(card.shownCity(), nullptr) << "the card goes once the pointer has left it";
 
@@ -794,17 +741,17 @@ TEST(CampaignPanelsScreen, TheHoverCardIsCaptionedWholeAndStaysWhileThePointerMo
         army->addUnit(std::make_unique<UnitLite>(mine->ownerKey(), 2, 0, 10), true);
         ArmiesManager::instance()->addArmy(std::move(army), beside.position());
     }
-    pointAt(start.x, start.y);
+    pointAtCamera(start.x, start.y);
     map.frames(2);
     ASSERT_EQ(card.shownCity(), mine);
     const MapPoint near = beside.screenPosition();
-    pointAt(near.x + layers().toCameraX(25), near.y + layers().toCameraY(33));
+    pointAtCamera(near.x + layers().toCameraX(25), near.y + layers().toCameraY(33));
     const TestSupport::Frame besideFrame = map.frames(2);
     besideFrame.savePng("screenshots/campaign-card-army-beside-city.png");
     ASSERT_NE(beside.army(), nullptr);
     EXPECT_EQ(card.shownArmy(), beside.army())
         << "the army beside the city shows its own card " << TestSupport::saveFailedFrame(besideFrame);
-    pointAt(layers().leftEdge() + layers().toCameraX(120), layers().topEdge() + layers().toCameraY(150));
+    pointAtCamera(layers().leftEdge() + layers().toCameraX(120), layers().topEdge() + layers().toCameraY(150));
     map.frames(2);
 
     // An army the player does not know: a line at the foot of its card.
@@ -816,7 +763,7 @@ TEST(CampaignPanelsScreen, TheHoverCardIsCaptionedWholeAndStaysWhileThePointerMo
     HexNode& other = *hexes.nodeAtPos(unknown->position());
     map.show(other, 300, 420);
     const MapPoint there = other.screenPosition();
-    pointAt(there.x + layers().toCameraX(38), there.y + layers().toCameraY(33));
+    pointAtCamera(there.x + layers().toCameraX(38), there.y + layers().toCameraY(33));
     const TestSupport::Frame foreign = map.frames(3);
     foreign.savePng("screenshots/campaign-card-unknown-army.png");
     ASSERT_EQ(card.shownArmy(), unknown);
@@ -836,7 +783,7 @@ TEST(CampaignPanelsScreen, TheHoverCardIsCaptionedWholeAndStaysWhileThePointerMo
 TEST(CampaignPanelsScreen, TheHoverCardHidesWhileANewArmyIsPlacedAndIsRemadeForTheSelectedHex)
 {
     MapOnScreen map;
-    ASSERT_TRUE(map.begun) << map.screen->loadError();
+    ASSERT_TRUE(map.ok) << map.screen->loadError();
     HexMap& hexes = *map.screen->hexMap();
     CampaignNodeInfo& card = map.screen->panels()->nodeInfo();
     City* mine = map.ownCity();
@@ -844,7 +791,7 @@ TEST(CampaignPanelsScreen, TheHoverCardHidesWhileANewArmyIsPlacedAndIsRemadeForT
     HexNode& node = *hexes.nodeAtPos(mine->position());
     map.show(node, 300, 420);
     const MapPoint at = node.screenPosition();
-    pointAt(at.x + layers().toCameraX(38), at.y + layers().toCameraY(33));
+    pointAtCamera(at.x + layers().toCameraX(38), at.y + layers().toCameraY(33));
     map.frames(3);
     ASSERT_EQ(card.kind(), CampaignNodeInfo::KindCity);
 
@@ -882,7 +829,7 @@ TEST(CampaignPanelsScreen, ACityNameStaysWholeInsideTheViewAndClearOfTheMenuAndT
     for (int height : {768, 600}) {
         SCOPED_TRACE(height);
         MapOnScreen map(height);
-        ASSERT_TRUE(map.begun) << map.screen->loadError();
+        ASSERT_TRUE(map.ok) << map.screen->loadError();
         HexMap& hexes = *map.screen->hexMap();
         MapScroller& scroller = *map.screen->scroller();
         map.pointerOnMenu();
@@ -994,7 +941,7 @@ TEST(CampaignPanelsScreen, ACityNameStaysWholeInsideTheViewAndClearOfTheMenuAndT
 TEST(CampaignPanelsScreen, TheSaveMenuCoversNoButtonAndHidesTheMapBehindIt)
 {
     MapOnScreen map;
-    ASSERT_TRUE(map.begun) << map.screen->loadError();
+    ASSERT_TRUE(map.ok) << map.screen->loadError();
     CampaignMenu& menu = map.screen->panels()->menu();
     GInputManager* input = GInputManager::instance();
     map.pointerOnMenu();
@@ -1003,7 +950,7 @@ TEST(CampaignPanelsScreen, TheSaveMenuCoversNoButtonAndHidesTheMapBehindIt)
     ASSERT_TRUE(save.isVisible());
     const float sx = save.face()->x() + save.width() / 2, sy = save.face()->y() + save.height() / 2;
     input->clearFrameState();
-    Kestra::PointerState p = pointAt(sx, sy);
+    Kestra::PointerState p = pointAtCamera(sx, sy);
     input->onKeyDown(GInputManager::kLeftButton, p);
     menu.handleInput(sx, sy);
     input->clearFrameState();
@@ -1054,7 +1001,7 @@ TEST(CampaignPanelsScreen, TheSaveMenuCoversNoButtonAndHidesTheMapBehindIt)
 TEST(CampaignPanelsScreen, UnderTheTurnsFirstCardTheStatusBarShowsTheTreasuryAsPaid)
 {
     MapOnScreen map;
-    ASSERT_TRUE(map.begun) << map.screen->loadError();
+    ASSERT_TRUE(map.ok) << map.screen->loadError();
     map.pointerOnMenu();
     map.frames(1);
     const CampaignMenu& menu = map.screen->panels()->menu();
@@ -1088,7 +1035,7 @@ TEST(CampaignPanelsScreen, UnderTheTurnsFirstCardTheStatusBarShowsTheTreasuryAsP
 TEST(CampaignPanelsScreen, ACitysCardNearTheRightEdgeStandsClearOfTheMenusPanel)
 {
     MapOnScreen map;
-    ASSERT_TRUE(map.begun) << map.screen->loadError();
+    ASSERT_TRUE(map.ok) << map.screen->loadError();
     HexMap& hexes = *map.screen->hexMap();
     CampaignNodeInfo& card = map.screen->panels()->nodeInfo();
     const SpriteHandle& panel = *map.screen->panels()->menu().panel();
@@ -1106,7 +1053,7 @@ TEST(CampaignPanelsScreen, ACitysCardNearTheRightEdgeStandsClearOfTheMenusPanel)
     const MapPoint at = node.screenPosition();
     map.pointerOnMenu();
     const TestSupport::Frame without = map.frames(2);
-    pointAt(at.x + layers().toCameraX(38), at.y + layers().toCameraY(33));
+    pointAtCamera(at.x + layers().toCameraX(38), at.y + layers().toCameraY(33));
     map.frames(2);
     ASSERT_EQ(card.kind(), CampaignNodeInfo::KindCity);
     // The pointer moved on to the lower right corner of the view, under the panel, where a city
@@ -1135,7 +1082,7 @@ TEST(CampaignPanelsScreen, ACitysCardNearTheRightEdgeStandsClearOfTheMenusPanel)
 TEST(CampaignPanelsScreen, AQuestionTakesTheHoverCardAwayUntilItIsAnswered)
 {
     MapOnScreen map;
-    ASSERT_TRUE(map.begun) << map.screen->loadError();
+    ASSERT_TRUE(map.ok) << map.screen->loadError();
     CampaignNodeInfo& card = map.screen->panels()->nodeInfo();
     City* mine = map.ownCity();
     ASSERT_NE(mine, nullptr);
@@ -1144,7 +1091,7 @@ TEST(CampaignPanelsScreen, AQuestionTakesTheHoverCardAwayUntilItIsAnswered)
     map.pointerOnMenu();
     const TestSupport::Frame without = map.frames(2);
     const MapPoint at = node.screenPosition();
-    pointAt(at.x + layers().toCameraX(38), at.y + layers().toCameraY(33));
+    pointAtCamera(at.x + layers().toCameraX(38), at.y + layers().toCameraY(33));
     map.frames(2);
     ASSERT_EQ(card.kind(), CampaignNodeInfo::KindCity);
     const TestSupport::Box cardBox{MapOnScreen::pixelX(card.cardX()), MapOnScreen::pixelY(card.cardY()),
@@ -1179,7 +1126,7 @@ TEST(CampaignPanelsScreen, AQuestionTakesTheHoverCardAwayUntilItIsAnswered)
 TEST(CampaignPanelsScreen, TheStatusBarKeepsThePlayersFiguresWhenTheMapComesBackInAComputersTurn)
 {
     MapOnScreen map;
-    ASSERT_TRUE(map.begun) << map.screen->loadError();
+    ASSERT_TRUE(map.ok) << map.screen->loadError();
     map.pointerOnMenu();
     map.frames(2);
     CampaignMenu* menu = &map.screen->panels()->menu();
@@ -1227,7 +1174,7 @@ TEST(CampaignPanelsScreen, TheStatusBarKeepsThePlayersFiguresWhenTheMapComesBack
 TEST(CampaignPanelsScreen, AnOwnArmyBesideAMovedOneIsNeverDrawnAsATargetAndKeepsItsPin)
 {
     MapOnScreen map;
-    ASSERT_TRUE(map.begun) << map.screen->loadError();
+    ASSERT_TRUE(map.ok) << map.screen->loadError();
     HexMap& hexes = *map.screen->hexMap();
     const int me = map.player()->tribeKey();
     HexNode& hostNode = *hexes.nodeAt(6, 4);

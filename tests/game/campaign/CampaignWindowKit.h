@@ -1,6 +1,7 @@
 // What the campaign map's window tests share: the engine reading the built archives with nothing
 // cached from an earlier test, the settings of a new single-player campaign, its map begun as a
-// nation, and the grey veil under a question.
+// nation (alone in the window or on the game's screen stack), camera units to the window's pixels,
+// and the grey veil under a question.
 #pragma once
 #include "engine/assets/AssetLoader.h"
 #include "engine/base/Base.h"
@@ -10,6 +11,7 @@
 #include "game/app/Game.h"
 #include "game/campaign/CampaignMapScreen.h"
 #include "game/framework/GInputManager.h"
+#include "game/framework/AtlasesManager.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/GameStateStack.h"
 #include "game/framework/LayersManager.h"
@@ -26,6 +28,9 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL_rect.h>
+
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -92,6 +97,32 @@ inline ::testing::AssertionResult beginAs(CampaignMapScreen& screen, int tribeKe
     return ::testing::AssertionSuccess();
 }
 
+// The campaign's map pushed on the game's screen stack (as started by startGameForMaps) and begun as
+// the nation: chosen on the player-choice card, the intro card read; frames of 16 ms, and a
+// "screenshots" folder for what the test writes. Fails with the load's error when the map does not
+// load, or when no choice card offers the nation.
+inline ::testing::AssertionResult pushMapAs(TestSupport::Screen& window, uint8_t campaign, int tribeKey,
+                                            CampaignMapScreen*& map)
+{
+    setNewCampaign(campaign);
+    map = new CampaignMapScreen(CampaignServices::fromSingletons(), GameData::campaignName(campaign), false);
+    GameStateStack::instance()->push(map);
+    if (!map->isLoaded())
+        return ::testing::AssertionFailure() << "the map did not load: " << map->loadError();
+    if (!answerPlayerCard(tribeKey))
+        return ::testing::AssertionFailure() << "no player-choice card offering the nation " << tribeKey;
+    RUSureDialog::instance()->withdraw(map);
+    window.setFrameDelta(16.0f);
+    std::filesystem::create_directories("screenshots");
+    return ::testing::AssertionSuccess();
+}
+
+// A camera point to the window's pixel, as the engine reports the pointer there.
+inline SDL_Point windowPixelOf(float x, float y)
+{
+    return {layers().toPixelsX(x) + 512, layers().toPixelsY(y) + 384};
+}
+
 // A map's pixel as it shows under the grey veil of a question: (100, 100, 100) at alpha 150 over it.
 inline TestSupport::Rgb underTheVeil(TestSupport::Rgb map)
 {
@@ -145,4 +176,100 @@ private:
     WindowSounds sounds_;
     std::optional<TestSupport::LogCapture> log_;
     std::optional<Game> game_;
+};
+
+// The pointer to a point in camera units, as the engine's input manager hands it over.
+inline Kestra::PointerState pointAtCamera(float x, float y)
+{
+    Kestra::PointerState p{true, float(layers().toPixelsX(x)), float(layers().toPixelsY(y))};
+    GInputManager::instance()->onPointerMove(p);
+    return p;
+}
+
+// A campaign begun in the engine's window at a display height, the screen alone (not on the game's
+// stack), with its frames drawn with or without the card dialog's. `ok` once the window, the
+// game's data and the map are there and, when asked, the nation was chosen on the player-choice
+// card and the intro card read.
+class CampaignMapInWindow {
+public:
+    explicit CampaignMapInWindow(int height = 768, uint8_t campaign = 9, int tribeKey = 12, bool answerChoice = true)
+    {
+        ok = window.ok();
+        if (!ok)
+            return;
+        useBuiltArchives(window);
+        if (height != 768)
+            window.renderer().setDisplayMode(1024, height, false);
+        layers().createCamera();
+        AtlasesManager::instance()->reset();
+        ok = game.loadGameData();
+        TextsManager::instance()->loadSections();
+        setNewCampaign(campaign);
+        screen = std::make_unique<CampaignMapScreen>(CampaignServices::fromSingletons(), GameData::campaignName(campaign), false);
+        if (answerChoice) {
+            ok = ok && beginAs(*screen, tribeKey);
+        } else {
+            screen->create();
+            ok = ok && screen->isLoaded();
+            screen->enter();
+        }
+        window.setFrameDelta(16.0f);
+        std::filesystem::create_directories("screenshots");
+    }
+    ~CampaignMapInWindow()
+    {
+        RUSureDialog& dialog = *RUSureDialog::instance();
+        while (!dialog.requests().empty())
+            dialog.withdraw(dialog.requests().front().owner);
+        if (screen) {
+            screen->leave();
+            screen->destroy();
+        }
+        GameStateStack::instance()->lockInput(false);
+    }
+    CampaignMapInWindow(const CampaignMapInWindow&) = delete;
+    CampaignMapInWindow& operator=(const CampaignMapInWindow&) = delete;
+
+    // The screen's update and render.
+    TestSupport::Frame frames(int n)
+    {
+        return window.run(
+            [&] {
+                screen->update();
+                screen->render();
+            },
+            n);
+    }
+    // The frames as the game has them with the card dialog: a card shown takes the update, and is
+    // drawn over the map.
+    TestSupport::Frame framesWithCards(int n)
+    {
+        return window.run(
+            [&] {
+                if (RUSureDialog::instance()->shown)
+                    RUSureDialog::instance()->update();
+                else
+                    screen->update();
+                screen->render();
+                RUSureDialog::instance()->render();
+            },
+            n);
+    }
+    // Camera units to the frame's pixels.
+    static int pixelX(float x) { return layers().toPixelsX(x - layers().leftEdge()); }
+    static int pixelY(float y) { return layers().toPixelsY(y - layers().topEdge()); }
+    // A sprite's rectangle in the frame's pixels.
+    template <class Sprite>
+    static TestSupport::Box boxOf(const Sprite& s)
+    {
+        return {pixelX(s.x()), pixelY(s.y()), pixelX(s.x() + s.width()) - 1, pixelY(s.y() + s.height()) - 1};
+    }
+
+    FreshServices fresh;
+    TestSupport::Screen window;
+    WindowSounds sounds;
+    TestSupport::LogCapture log;
+    Game game;
+    std::unique_ptr<CampaignMapScreen> screen;
+    bool ok = false;
 };

@@ -21,106 +21,14 @@
 #include "game/world/Player.h"
 #include "tests/game/campaign/CampaignWindowKit.h"
 
-#include <filesystem>
 #include <string>
 
 namespace {
 
-namespace edgesFs = std::filesystem;
-
-const LayersManager& edgesLayers() { return *LayersManager::instance(); }
-int edgesPixelX(float x) { return edgesLayers().toPixelsX(x - edgesLayers().leftEdge()); }
-int edgesPixelY(float y) { return edgesLayers().toPixelsY(y - edgesLayers().topEdge()); }
-
-// A sprite's rectangle in the window's pixels.
-TestSupport::Box edgesBoxOf(const SpriteHandle& s)
-{
-    return {edgesPixelX(s.x()), edgesPixelY(s.y()), edgesPixelX(s.x() + s.width()) - 1, edgesPixelY(s.y() + s.height()) - 1};
-}
-
-void edgesPointAt(float x, float y)
-{
-    const LayersManager& layers = edgesLayers();
-    Kestra::PointerState p{true, float(layers.toPixelsX(x)), float(layers.toPixelsY(y))};
-    GInputManager::instance()->onPointerMove(p);
-}
-
-bool edgesNear(TestSupport::Rgb c, TestSupport::Rgb colour, int tolerance)
-{
-    return std::abs(c.r - colour.r) <= tolerance && std::abs(c.g - colour.g) <= tolerance &&
-           std::abs(c.b - colour.b) <= tolerance;
-}
-
 bool edgesWhite(TestSupport::Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; }
 
 // The card dialog's box as drawn, in the window's pixels.
-TestSupport::Box edgesCardBox()
-{
-    const SpritePanel& box = *RUSureDialog::instance()->boxPanel();
-    return {edgesPixelX(box.x()), edgesPixelY(box.y()), edgesPixelX(box.x() + box.width()) - 1,
-            edgesPixelY(box.y() + box.height()) - 1};
-}
-
-// A campaign begun as a nation in the engine's window at a display height, with the frames of the
-// screen and the card dialog as the game draws them.
-class EdgesMap {
-public:
-    EdgesMap(int height, uint8_t campaign, int tribeKey, bool answerChoice = true)
-    {
-        ok = window.ok();
-        if (!ok)
-            return;
-        useBuiltArchives(window);
-        window.renderer().setDisplayMode(1024, height, false);
-        LayersManager::instance()->createCamera();
-        AtlasesManager::instance()->reset();
-        ok = game.loadGameData();
-        TextsManager::instance()->loadSections();
-        setNewCampaign(campaign);
-        screen = std::make_unique<CampaignMapScreen>(CampaignServices::fromSingletons(), GameData::campaignName(campaign), false);
-        if (answerChoice) {
-            ok = ok && beginAs(*screen, tribeKey);
-        } else {
-            screen->create();
-            ok = ok && screen->isLoaded();
-            screen->enter();
-        }
-        window.setFrameDelta(16.0f);
-        edgesFs::create_directories("screenshots");
-    }
-    ~EdgesMap()
-    {
-        RUSureDialog& dialog = *RUSureDialog::instance();
-        while (!dialog.requests().empty())
-            dialog.withdraw(dialog.requests().front().owner);
-        if (screen) {
-            screen->leave();
-            screen->destroy();
-        }
-        GameStateStack::instance()->lockInput(false);
-    }
-    TestSupport::Frame frames(int n)
-    {
-        return window.run(
-            [&] {
-                if (RUSureDialog::instance()->shown)
-                    RUSureDialog::instance()->update();
-                else
-                    screen->update();
-                screen->render();
-                RUSureDialog::instance()->render();
-            },
-            n);
-    }
-
-    FreshServices fresh;
-    TestSupport::Screen window;
-    WindowSounds sounds;
-    TestSupport::LogCapture log;
-    Game game;
-    std::unique_ptr<CampaignMapScreen> screen;
-    bool ok = false;
-};
+TestSupport::Box edgesCardBox() { return CampaignMapInWindow::boxOf(*RUSureDialog::instance()->boxPanel()); }
 
 // The white pixels of the left half and of the right half of a box: a triangle pointing left has
 // its broad end, and most of its pixels, on the right.
@@ -147,16 +55,16 @@ protected:
 // CITY and ARMY point out of the panel: the left one left, the right one right.
 TEST_P(CardsAndEdges, TheMenuPanelAndItsButtonsStandWholeInsideTheWindow)
 {
-    EdgesMap map(GetParam(), 9, 12);
+    CampaignMapInWindow map(GetParam(), 9, 12);
     ASSERT_TRUE(map.ok) << map.screen->loadError();
-    edgesPointAt(edgesLayers().leftEdge() + edgesLayers().toCameraX(300), 0.0f);
-    const TestSupport::Frame frame = map.frames(3);
+    pointAtCamera(layers().leftEdge() + layers().toCameraX(300), 0.0f);
+    const TestSupport::Frame frame = map.framesWithCards(3);
     frame.savePng(shot("campaign-menu-panel"));
     CampaignMenu& menu = map.screen->panels()->menu();
     const TestSupport::Rgb rim{120, 82, 40};
     std::vector<int> noRim;
     for (int y = 12; y < 590 && y < frame.height - 4; y += 20)
-        if (!edgesNear(frame.at(frame.width - 1, y), rim, 16))
+        if (!TestSupport::near(frame.at(frame.width - 1, y), rim, 16))
             noRim.push_back(y);
     EXPECT_TRUE(noRim.empty()) << noRim.size() << " rows, the first " << noRim.front()
                                << ", where the window's last column shows no rim of the panel "
@@ -165,12 +73,12 @@ TEST_P(CardsAndEdges, TheMenuPanelAndItsButtonsStandWholeInsideTheWindow)
         const TexButton* button = &menu.button(i);
         if (!button->isVisible())
             continue;
-        const TestSupport::Box face = edgesBoxOf(*button->face());
+        const TestSupport::Box face = CampaignMapInWindow::boxOf(*button->face());
         EXPECT_LE(face.right, frame.width - 6) << "button " << i << " " << face << " reaches the window's edge "
                                                << TestSupport::saveFailedFrame(frame);
     }
-    const TestSupport::Box next = edgesBoxOf(*menu.button(1).face());
-    const TestSupport::Box previous = edgesBoxOf(*menu.button(0).face());
+    const TestSupport::Box next = CampaignMapInWindow::boxOf(*menu.button(1).face());
+    const TestSupport::Box previous = CampaignMapInWindow::boxOf(*menu.button(0).face());
     ASSERT_LT(next.left, previous.left);
     const auto [leftOfLeft, rightOfLeft] = whiteHalves(frame, next);
     const auto [leftOfRight, rightOfRight] = whiteHalves(frame, previous);
@@ -182,13 +90,13 @@ TEST_P(CardsAndEdges, TheMenuPanelAndItsButtonsStandWholeInsideTheWindow)
 // whatever the map shows under it.
 TEST_P(CardsAndEdges, ACardsGroundHidesTheScreenUnderIt)
 {
-    EdgesMap map(GetParam(), 9, 12);
+    CampaignMapInWindow map(GetParam(), 9, 12);
     ASSERT_TRUE(map.ok) << map.screen->loadError();
-    edgesPointAt(edgesLayers().leftEdge() + edgesLayers().toCameraX(300), 0.0f);
+    pointAtCamera(layers().leftEdge() + layers().toCameraX(300), 0.0f);
     static const wchar_t* page = L"";
     RUSureDialog::instance()->showCard({.card = std::make_unique<PagedTextCard>(GameServices::fromSingletons(), L"",
                                                                               std::vector<const wchar_t*>{page})});
-    const TestSupport::Frame over = map.frames(2);
+    const TestSupport::Frame over = map.framesWithCards(2);
     over.savePng(shot("card-over-map"));
     const TestSupport::Box box = edgesCardBox();
     // The same card over the map with every layer of the map hidden: the window's black clear.
@@ -205,7 +113,7 @@ TEST_P(CardsAndEdges, ACardsGroundHidesTheScreenUnderIt)
     TestSupport::Rgb first{};
     for (int y = box.top + 14; y <= box.bottom - 14; y += 2)
         for (int x = box.left + 14; x <= box.right - 14; x += 2)
-            if (!edgesNear(over.at(x, y), bare.at(x, y), 1) && through++ == 0)
+            if (!TestSupport::near(over.at(x, y), bare.at(x, y), 1) && through++ == 0)
                 first = {over.at(x, y).r - bare.at(x, y).r, over.at(x, y).g - bare.at(x, y).g, over.at(x, y).b - bare.at(x, y).b};
     EXPECT_EQ(through, 0) << "pixels of the card's ground show the map under it, the first by " << first << " "
                           << TestSupport::saveFailedFrame(over);
@@ -215,12 +123,12 @@ TEST_P(CardsAndEdges, ACardsGroundHidesTheScreenUnderIt)
 // friezes, the backdrop shows its plain blue, no letters of the game's name sticking out.
 TEST_P(CardsAndEdges, NothingOfTheBackdropsTitleSticksOutBesideANarrowCard)
 {
-    EdgesMap map(GetParam(), 9, 12);
+    CampaignMapInWindow map(GetParam(), 9, 12);
     ASSERT_TRUE(map.ok) << map.screen->loadError();
     // As the campaign's start shows the nation and its objectives: framed, few and short lines.
     RUSureDialog::instance()->showCard({.text = L"Your nation: Assyria\nCities: Kalhu\n\nObjectives:\nHold out until 600 B.C.",
                                         .opaqueBackdrop = true});
-    const TestSupport::Frame frame = map.frames(2);
+    const TestSupport::Frame frame = map.framesWithCards(2);
     frame.savePng(shot("objectives-card"));
     const TestSupport::Box box = edgesCardBox();
     ASSERT_GT(box.left, 200) << "a narrow card";
@@ -240,27 +148,27 @@ TEST_P(CardsAndEdges, NothingOfTheBackdropsTitleSticksOutBesideANarrowCard)
 // inside the card, clear of its rims, which stay unbroken above them.
 TEST_P(CardsAndEdges, TheNationListsArrowsStandInsideTheCardsRims)
 {
-    EdgesMap map(GetParam(), 4, 12, false);
+    CampaignMapInWindow map(GetParam(), 4, 12, false);
     ASSERT_TRUE(map.ok) << map.screen->loadError();
     const auto& requests = RUSureDialog::instance()->requests();
     ASSERT_FALSE(requests.empty());
     const auto* card = dynamic_cast<const ChooseHumanPlayerCard*>(requests.front().card.get());
     ASSERT_NE(card, nullptr);
-    edgesPointAt(0.0f, edgesLayers().topEdge() + edgesLayers().toCameraY(2));
-    const TestSupport::Frame frame = map.frames(3);
+    pointAtCamera(0.0f, layers().topEdge() + layers().toCameraY(2));
+    const TestSupport::Frame frame = map.framesWithCards(3);
     frame.savePng(shot("nation-card"));
     const TestSupport::Box box = edgesCardBox();
     const TexButton* up = card->nationList().list().upButton();
     ASSERT_NE(up, nullptr);
     ASSERT_TRUE(up->isVisible()) << "four nations scroll";
-    const TestSupport::Box arrow = edgesBoxOf(*up->face());
+    const TestSupport::Box arrow = CampaignMapInWindow::boxOf(*up->face());
     EXPECT_GT(arrow.top, box.top + 11) << "the up arrow " << arrow << " over the card's rims from " << box.top << " "
                                        << TestSupport::saveFailedFrame(frame);
     // The gold line 5 pixels in from the card's top edge, where the arrow stands over it.
     const TestSupport::Rgb gold{222, 178, 72};
     int broken = 0;
     for (int x = arrow.left; x <= arrow.right; ++x)
-        broken += !edgesNear(frame.at(x, box.top + 5), gold, 40) && !edgesNear(frame.at(x, box.top + 6), gold, 40);
+        broken += !TestSupport::near(frame.at(x, box.top + 5), gold, 40) && !TestSupport::near(frame.at(x, box.top + 6), gold, 40);
     EXPECT_EQ(broken, 0) << "the card's gold rim is covered above the arrow " << TestSupport::saveFailedFrame(frame);
 }
 
@@ -268,7 +176,7 @@ TEST_P(CardsAndEdges, TheNationListsArrowsStandInsideTheCardsRims)
 // drawn top to the name's first letters there is no more than a rim's and a margin's room.
 TEST_P(CardsAndEdges, AHoverCardBeginsWithItsName)
 {
-    EdgesMap map(GetParam(), 9, 12);
+    CampaignMapInWindow map(GetParam(), 9, 12);
     ASSERT_TRUE(map.ok) << map.screen->loadError();
     CampaignNodeInfo& card = map.screen->panels()->nodeInfo();
     City* mine = nullptr;
@@ -279,20 +187,20 @@ TEST_P(CardsAndEdges, AHoverCardBeginsWithItsName)
     HexNode& node = *map.screen->hexMap()->nodeAtPos(mine->position());
     map.screen->scroller()->scrollTo(node.x() * 76 - 300, node.y() * 66 - 420);
     for (int i = 0; i < 300 && map.screen->scroller()->mode()->isScrolling(); ++i)
-        map.frames(1);
+        map.framesWithCards(1);
     const MapPoint at = node.screenPosition();
-    edgesPointAt(at.x + edgesLayers().toCameraX(38), at.y + edgesLayers().toCameraY(33));
-    const TestSupport::Frame frame = map.frames(3);
+    pointAtCamera(at.x + layers().toCameraX(38), at.y + layers().toCameraY(33));
+    const TestSupport::Frame frame = map.framesWithCards(3);
     frame.savePng(shot("city-card"));
     ASSERT_EQ(card.shownCity(), mine) << TestSupport::saveFailedFrame(frame);
-    const TestSupport::Box header = edgesBoxOf(*card.header());
+    const TestSupport::Box header = CampaignMapInWindow::boxOf(*card.header());
     // The card's drawn top: the first row across which the header's rim runs.
     const TestSupport::Rgb rim{120, 82, 40};
     int drawnTop = -1;
     for (int y = std::max(0, header.top); y <= header.bottom && drawnTop < 0; ++y) {
         int rimPixels = 0;
         for (int x = header.left + 8; x <= header.right - 8; ++x)
-            rimPixels += edgesNear(frame.at(x, y), rim, 12);
+            rimPixels += TestSupport::near(frame.at(x, y), rim, 12);
         if (rimPixels > (header.right - header.left) * 8 / 10)
             drawnTop = y;
     }
