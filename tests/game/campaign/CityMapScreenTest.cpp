@@ -31,9 +31,6 @@
 
 #include <cstdlib>
 #include <typeinfo>
-#include <filesystem>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -51,15 +48,8 @@ protected:
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(startGameForMaps(screen(), game));
-        setNewCampaign(9);
-        map = new CampaignMapScreen(CampaignServices::fromSingletons(), GameData::campaignName(9), false);
-        GameStateStack::instance()->push(map);
-        ASSERT_TRUE(map->isLoaded()) << map->loadError();
-        ASSERT_TRUE(answerPlayerCard(12));
         // The player card and the campaign's opening card go; any other is answered with Enter.
-        RUSureDialog::instance()->withdraw(map);
-        screen().setFrameDelta(16.0f);
-        fs::create_directories("screenshots");
+        ASSERT_TRUE(pushMapAs(screen(), 9, 12, map));
         frames(2);
         for (int i = 0; i < 10 && !RUSureDialog::instance()->requests().empty(); ++i)
             press(SDL_SCANCODE_RETURN);
@@ -75,12 +65,6 @@ protected:
         game.reset();
     }
     TestSupport::Frame frames(int n) { return screen().run(*game, n); }
-    // A camera point to the window pixel the engine reports it at.
-    static SDL_Point pixelOf(float x, float y)
-    {
-        const LayersManager* layers = LayersManager::instance();
-        return {layers->toPixelsX(x) + 512, layers->toPixelsY(y) + 384};
-    }
     // The mouse to a pixel of the window; frames run until the game sees it there.
     void pointTo(SDL_Point at)
     {
@@ -129,9 +113,9 @@ TEST_F(CityMapOnScreen, OptionsFromTheMenuOpenOverTheMapAndLeavingThemShowsTheMa
     EXPECT_EQ(options.caption()->text(), TextsManager::instance()->uiText(TextId::Ui::Options));
     ASSERT_TRUE(menu.button(5).isVisible()) << "diplomacy outside a sandbox game";
     EXPECT_EQ(menu.button(5).caption()->text(), TextsManager::instance()->uiText(TextId::Ui::Diplomacy));
-    const SDL_Point at = pixelOf(options.face()->x() + options.width() / 2, options.face()->y() + options.height() / 2);
+    const SDL_Point at = windowPixelOf(options.face()->x() + options.width() / 2, options.face()->y() + options.height() / 2);
     // A pixel of the panel, away from every button and label.
-    const SDL_Point panel = pixelOf(menu.panel()->x() + menu.panel()->width() * 0.5f, menu.panel()->y() +
+    const SDL_Point panel = windowPixelOf(menu.panel()->x() + menu.panel()->width() * 0.5f, menu.panel()->y() +
                                                                                          LayersManager::instance()->toCameraY(150));
     const TestSupport::Frame before = frames(1);
     before.savePng("screenshots/city-map-before-options.png");
@@ -164,7 +148,7 @@ TEST_F(CityMapOnScreen, TheMapShowsTheScreensMarkersWhileShownAndAsksItsCameraWh
 
     // The options screen over the map: the map shows no markers, the screen keeps its camera.
     TexButton& options = map->panels()->menu().button(7);
-    clickAt(pixelOf(options.face()->x() + options.width() / 2, options.face()->y() + options.height() / 2));
+    clickAt(windowPixelOf(options.face()->x() + options.width() / 2, options.face()->y() + options.height() / 2));
     ASSERT_NE(dynamic_cast<OptionsScreen*>(GameStateStack::instance()->current()), nullptr);
     EXPECT_EQ(hexMap->overlay(), nullptr);
     EXPECT_FALSE(map->markers()->isAttached());
@@ -191,7 +175,7 @@ TEST_F(CityMapOnScreen, TheCitiesFiguresStandOnlyWhileTheMapIsShown)
     };
     EXPECT_EQ(figures(), all.size());
     TexButton& options = map->panels()->menu().button(7);
-    clickAt(pixelOf(options.face()->x() + options.width() / 2, options.face()->y() + options.height() / 2));
+    clickAt(windowPixelOf(options.face()->x() + options.width() / 2, options.face()->y() + options.height() / 2));
     ASSERT_NE(dynamic_cast<OptionsScreen*>(GameStateStack::instance()->current()), nullptr);
     EXPECT_EQ(map->cityMapView().figureCount(), 0u) << "the figures go with the scene";
     for (const City* city : all)
@@ -226,7 +210,7 @@ TEST_F(CityMapOnScreen, ARightClickOnACityOpensItsMenuWhoseRowRaisesAnArmyPlaced
     const float midX = layers->toCameraX(38), midY = layers->toCameraY(33);
     auto centreOf = [&](const HexNode& n) {
         const MapPoint p = n.screenPosition();
-        return pixelOf(p.x + midX, p.y + midY);
+        return windowPixelOf(p.x + midX, p.y + midY);
     };
 
     const TestSupport::Frame mapOnly = frames(1);
@@ -244,7 +228,7 @@ TEST_F(CityMapOnScreen, ARightClickOnACityOpensItsMenuWhoseRowRaisesAnArmyPlaced
     // raise row's middle.
     const SpritePanel& area = *level.row(2)->background();
     const float rowY = level.y + ContextMenuManager::instance()->rowHeight() * 2.5f;
-    const SDL_Point raiseRow = pixelOf(area.x() + area.width() / 2, rowY);
+    const SDL_Point raiseRow = windowPixelOf(area.x() + area.width() / 2, rowY);
     EXPECT_FALSE(alike(menuShown.at(raiseRow.x, raiseRow.y), mapOnly.at(raiseRow.x, raiseRow.y)));
     EXPECT_EQ(map->interaction().currentInteraction(), &map->interaction().cityInteraction());
 

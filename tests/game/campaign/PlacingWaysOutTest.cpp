@@ -40,12 +40,10 @@
 #include <SDL_syswm.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
 
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -79,14 +77,7 @@ protected:
         previousData = old ? old : "";
         ::setenv("XDG_DATA_HOME", folder.path().c_str(), 1);
         SavesManager::instance()->init();
-        setNewCampaign(9);
-        map = new CampaignMapScreen(CampaignServices::fromSingletons(), GameData::campaignName(9), false);
-        GameStateStack::instance()->push(map);
-        ASSERT_TRUE(map->isLoaded()) << map->loadError();
-        ASSERT_TRUE(answerPlayerCard(kPlayer));
-        RUSureDialog::instance()->withdraw(map);
-        screen().setFrameDelta(16.0f);
-        fs::create_directories("screenshots");
+        ASSERT_TRUE(pushMapAs(screen(), 9, kPlayer, map));
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
         ASSERT_TRUE(SDL_GetWindowWMInfo(Kestra::Platform::display().window(), &info));
@@ -106,15 +97,9 @@ protected:
             ::setenv("XDG_DATA_HOME", previousData.c_str(), 1);
     }
     TestSupport::Frame frames(int n) { return screen().run(*game, n); }
-    // A camera point to the window's pixel.
-    static SDL_Point pixelOf(float x, float y)
-    {
-        const LayersManager* layers = LayersManager::instance();
-        return {layers->toPixelsX(x) + 512, layers->toPixelsY(y) + 384};
-    }
     static SDL_Point centreOf(const TexButton& button)
     {
-        return pixelOf(button.face()->x() + button.width() / 2, button.face()->y() + button.height() / 2);
+        return windowPixelOf(button.face()->x() + button.width() / 2, button.face()->y() + button.height() / 2);
     }
     // xdotool's actions on the game's window, then the pointer to one of two resting places in
     // the map's middle: once the game has the pointer there, it has had everything before it.
@@ -234,7 +219,7 @@ TEST_F(PlacingOnScreen, EveryWayOffTheMapGivesTheUnitsBackOrIsNotTaken)
     Minimap& minimap = map->panels()->minimap();
     const auto onMinimap = [&] {
         const MapPoint corner = minimap.picturePosition();
-        return pixelOf(corner.x + minimap.pictureWidth() * minimap.scaleX() / 2,
+        return windowPixelOf(corner.x + minimap.pictureWidth() * minimap.scaleX() / 2,
                        corner.y + minimap.pictureHeight() * minimap.scaleY() / 2);
     };
     struct Way {
@@ -317,7 +302,7 @@ TEST_F(PlacingOnScreen, ASaveMadeWhileAnArmyWaitedHoldsEveryUnit)
     ASSERT_TRUE(menus->isOpen()) << "the slots' menu";
     const ContextMenuLevel& level = *menus->topLevel();
     const SpritePanel& row = *level.row(0)->background();
-    pressAt(pixelOf(row.x() + row.width() / 2, level.y + menus->rowHeight() * 0.5f));
+    pressAt(windowPixelOf(row.x() + row.width() / 2, level.y + menus->rowHeight() * 0.5f));
     ASSERT_EQ(SavesPeer::checkSlotFile(*SavesManager::instance(), 0), SavesManager::LoadResult::Ok) << log.error;
     answerCards();
     const size_t held = map->positioningMode().army() ? map->positioningMode().army()->unitCount() : 0;
