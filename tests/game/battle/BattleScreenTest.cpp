@@ -221,36 +221,27 @@ protected:
         ASSERT_TRUE(answerCards());
         ASSERT_EQ(flow.state, BattleController::HumanPlays);
     }
-    // The brightness of a button's face and caption, a few pixels in from the face's edges.
-    static long brightness(const TestSupport::Frame& frame, const TexButton& button)
+    // What a button's face and caption show, a few pixels in from the face's edges: their
+    // brightness (the sum of every channel), and how far green stands above red and blue, in mean
+    // levels of 255 (a green face shows tens, a grey one next to nothing).
+    struct FaceLight {
+        long brightness = 0;
+        long greenness = 0;
+    };
+    static FaceLight faceLight(const TestSupport::Frame& frame, const TexButton& button)
     {
         const LayersManager& layers = *LayersManager::instance();
         const SpriteHandle& face = *button.face();
-        long sum = 0;
-        for (int y = layers.toPixelsY(face.y() - layers.topEdge()) + 2;
-             y <= layers.toPixelsY(face.y() + face.height() - layers.topEdge()) - 3; ++y)
-            for (int x = layers.toPixelsX(face.x() - layers.leftEdge()) + 2;
-                 x <= layers.toPixelsX(face.x() + face.width() - layers.leftEdge()) - 3; ++x) {
-                const TestSupport::Rgb c = frame.at(x, y);
-                sum += c.r + c.g + c.b;
-            }
-        return sum;
-    }
-    // How far green stands above red and blue on the button's face, a few pixels in from its
-    // edges, in mean levels of 255: a green face shows tens, a grey one next to nothing.
-    static long greenness(const TestSupport::Frame& frame, const TexButton& button)
-    {
-        const LayersManager& layers = *LayersManager::instance();
-        const SpriteHandle& face = *button.face();
-        long sum = 0, count = 0;
+        long sum = 0, green = 0, count = 0;
         for (int y = layers.toPixelsY(face.y() - layers.topEdge()) + 2;
              y <= layers.toPixelsY(face.y() + face.height() - layers.topEdge()) - 3; ++y)
             for (int x = layers.toPixelsX(face.x() - layers.leftEdge()) + 2;
                  x <= layers.toPixelsX(face.x() + face.width() - layers.leftEdge()) - 3; ++x, ++count) {
                 const TestSupport::Rgb c = frame.at(x, y);
-                sum += std::max(0, int(c.g) - std::max(int(c.r), int(c.b)));
+                sum += c.r + c.g + c.b;
+                green += std::max(0, int(c.g) - std::max(int(c.r), int(c.b)));
             }
-        return count ? sum / count : 0;
+        return {sum, count ? green / count : 0};
     }
 
     static TestSupport::Screen* window;
@@ -782,12 +773,12 @@ TEST_F(BattleScreenShot, AutoResolveLooksActiveExactlyWhenItTakesAClick)
     EXPECT_EQ(litWhileLocked, 0) << "frames lit that take none";
     locked->savePng("screenshots/battle-bar-locked.png");
     open->savePng("screenshots/battle-bar-open.png");
-    EXPECT_LT(brightness(*locked, autoResolve) * 10, brightness(*open, autoResolve) * 8)
+    EXPECT_LT(faceLight(*locked, autoResolve).brightness * 10, faceLight(*open, autoResolve).brightness * 8)
         << "Auto-resolve takes no click in the computer's turn but looks as it does when it takes one "
         << TestSupport::saveFailedFrame(*locked);
     // Green is the colour of a button that takes a click: the greyed face shows none of it.
-    EXPECT_GT(greenness(*open, autoResolve), 30) << "Auto-resolve in the player's turn is not green";
-    EXPECT_LT(greenness(*locked, autoResolve), 6)
+    EXPECT_GT(faceLight(*open, autoResolve).greenness, 30) << "Auto-resolve in the player's turn is not green";
+    EXPECT_LT(faceLight(*locked, autoResolve).greenness, 6)
         << "Auto-resolve takes no click in the computer's turn but its face is still green "
         << TestSupport::saveFailedFrame(*locked);
 
@@ -821,7 +812,7 @@ TEST_F(BattleScreenShot, TheBarIsGreyedUnderTheResultsBanner)
         const TexButton& button = *bar.button(slot);
         ASSERT_TRUE(button.isVisible());
         EXPECT_TRUE(button.isGreyed());
-        EXPECT_LT(brightness(banner, button) * 10, brightness(*open, button) * 8)
+        EXPECT_LT(faceLight(banner, button).brightness * 10, faceLight(*open, button).brightness * 8)
             << TestSupport::saveFailedFrame(banner);
     }
 }
