@@ -325,7 +325,13 @@ TEST_F(PlacingOnScreen, ASaveMadeWhileAnArmyWaitedHoldsEveryUnit)
 TEST_F(PlacingOnScreen, ThePointerRestingOnTheMenuAtTheRightEdgeScrollsTheMap)
 {
     map->scroller()->scrollTo(0, map->scroller()->y());
-    frames(60);
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            frames(1);
+            return !map->scroller()->mode()->isScrolling();
+        },
+        TestSupport::kStepMs, 0))
+        << "the map never came to rest at its left edge";
     const int16_t from = map->scroller()->x();
     const SDL_Point edge{1018, 450};
     ASSERT_TRUE(map->panels()->cover(LayersManager::instance()->toCameraX(edge.x - 512),
