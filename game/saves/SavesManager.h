@@ -2,14 +2,12 @@
 #pragma once
 #include "engine/core/Singleton.h"
 #include "engine/files/FolderLock.h"
-#include "engine/files/RegularFile.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/SlotSideRecord.h"
 #include "game/framework/SoundsManager.h"
 
 #include <array>
 #include <bitset>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <functional>
