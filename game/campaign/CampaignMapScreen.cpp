@@ -317,51 +317,53 @@ void CampaignMapScreen::giveBackHeldUnits()
         positioningMode_.cancel();
 }
 
+void CampaignMapScreen::switchMode(CampaignMapScreenMode& mode)
+{
+    // Whatever comes next (the end of a turn, a save, a sub-screen's mode or another placing), an
+    // army still waiting to be placed gives its units back as the placing is left.
+    giveBackHeldUnits();
+    currentMode_ = &mode;
+}
+
 void CampaignMapScreen::enterDefaultMode()
 {
-    giveBackHeldUnits();
+    switchMode(defaultMode_);
     defaultMode_.setHexMap(hexMap_);
-    currentMode_ = &defaultMode_;
     interaction_.resetInteraction(nullptr);
     defaultMode_.enter();
 }
 
 void CampaignMapScreen::enterSplitArmiesMode(Army* army, uint8_t fromCity)
 {
-    giveBackHeldUnits();
+    switchMode(splitMode_);
     splitMode_.setArmies(army, army ? army->owner() : 55, fromCity);
-    currentMode_ = &splitMode_;
     splitMode_.enter();
 }
 
 void CampaignMapScreen::enterPeekArmiesModeWith(Army* army, uint8_t fromCity)
 {
-    giveBackHeldUnits();
+    switchMode(peekMode_);
     peekMode_.setArmy(army, fromCity);
-    currentMode_ = &peekMode_;
     peekMode_.enter();
 }
 
 void CampaignMapScreen::enterMergeArmiesMode(Army* first, Army* second, uint8_t garrison)
 {
-    giveBackHeldUnits();
+    switchMode(mergeMode_);
     mergeMode_.setArmies(first, second, garrison);
-    currentMode_ = &mergeMode_;
     mergeMode_.enter();
 }
 
 bool CampaignMapScreen::enterArmyPositioningMode(std::unique_ptr<Army> army, uint16_t origin)
 {
-    giveBackHeldUnits();
+    switchMode(positioningMode_);
     positioningMode_.setArmy(hexMap_, std::move(army), origin);
-    currentMode_ = &positioningMode_;
     positioningMode_.enter();
     return !positioningMode_.wasCancelled();
 }
 
 void CampaignMapScreen::enterAttackMode(Army* attacker, Army* defender, HexNode* node)
 {
-    giveBackHeldUnits();
     attackMode_.setBattle(attacker, defender, node);
     const PlayersManager& players = services_.players;
     if (attacker && defender && !players.isHumanKey(attacker->owner()) && players.isHumanKey(defender->owner())) {
@@ -369,15 +371,14 @@ void CampaignMapScreen::enterAttackMode(Army* attacker, Army* defender, HexNode*
         announceAttack(attacker->owner(), defender->owner(), city, AttackNotice::BeforeAttack);
         return;
     }
-    currentMode_ = &attackMode_;
+    switchMode(attackMode_);
     attackMode_.enter();
 }
 
 void CampaignMapScreen::enterCityManagementMode(City* city, uint8_t viewOnly)
 {
-    giveBackHeldUnits();
+    switchMode(cityManagementMode_);
     cityManagementMode_.setCityMode(city, viewOnly);
-    currentMode_ = &cityManagementMode_;
     cityManagementMode_.enter();
 }
 
@@ -415,7 +416,7 @@ void CampaignMapScreen::announceAttack(GameData::TribeKey attackerKey, GameData:
     RUSureDialogRequest::Callback attack;
     if (notice == AttackNotice::BeforeAttack)
         attack = [this] {
-            currentMode_ = &attackMode_;
+            switchMode(attackMode_);
             attackMode_.enter();
         };
     services_.dialog.showCard({.text = buffer, .onOk = std::move(attack), .owner = this});
@@ -464,7 +465,6 @@ void CampaignMapScreen::saveGame()
 {
     if (!turns_.currentPlayer())
         return;
-    giveBackHeldUnits();
     ContextMenuManager& menus = services_.menus;
     const Kestra::Vec2 at = services_.input.pointerPosition;
     ContextMenuLevel* level = menus.open(at.x, at.y, L"", 1);
@@ -522,8 +522,6 @@ void CampaignMapScreen::writeSave(uint8_t slot, SavesManager::SaveIntent intent)
 {
     if (!turns_.currentPlayer() || slot >= GameModeSettings::kSlotCount)
         return;
-    // A save holds every unit: none waits outside the world when it is written.
-    giveBackHeldUnits();
     // A copy in another slot: the campaign goes on in its own, where the autosave writes, unless
     // another copy's game stands there now.
     const SavesManager::SaveResult saved = services_.saves.saveFromMenu(slot, turns_.currentPlayer()->id(), intent);

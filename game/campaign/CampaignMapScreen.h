@@ -108,9 +108,6 @@ public:
     // end of every turn also writes, is marked as the autosave's; another slot keeps a copy that
     // the autosave leaves alone (one holding a game asks first).
     void saveGame();
-    // An army split off or raised and still waiting to be placed gives its units back to where
-    // they came from; called before anything that ends the turn, saves, or leaves the map.
-    void giveBackHeldUnits();
     // Saves into the slot (asking first when it holds another game); the campaign's own slot
     // stays the autosave's.
     void saveInto(uint8_t slot);
@@ -144,6 +141,12 @@ private:
     // A game continued from a copy the player saved by hand leaves the copy as it is: it goes on in
     // the first empty slot, or in none until the player saves it, and a card says which.
     void keepContinuedCopy();
+    // An army split off or raised and still waiting to be placed gives its units back to where
+    // they came from: as the map is left (leave) and as its mode changes (switchMode), the two
+    // ways every end of a turn, save and way off the map pass through.
+    void giveBackHeldUnits();
+    // The one place the map's mode changes: the placing left gives its units back first.
+    void switchMode(CampaignMapScreenMode& mode);
     uint8_t pendingSaveSlot_ = 255;
 
     CampaignServices services_;

@@ -305,7 +305,6 @@ void CampaignTurnLoop::endTurn()
 {
     if (endTurnPending_ || !isHuman(currentPlayer_))
         return;
-    screen_.giveBackHeldUnits();
     WorldReport::moment(WorldReport::Moment::TurnEnded);
     // The figures of the finance card this nation's next turn opens with: what its cities pay when
     // this turn ends.
@@ -336,7 +335,6 @@ void CampaignTurnLoop::autoSave()
     const uint8_t slot = services_.settings.currentSlot();
     if (!currentPlayer_ || slot >= GameModeSettings::kSlotCount)
         return;
-    screen_.giveBackHeldUnits();
     if (const SavesManager::SaveResult saved = services_.saves.saveGame(slot, currentPlayer_->id()); !saved)
         showCard(saveFailedText(services_.texts, saved), false, nullptr);
 }
