@@ -136,13 +136,19 @@ bool isMarker(const SDL_Event& e)
     return e.type == markerType() && markerType() != uint32_t(-1);
 }
 
+// The markers queued and not yet taken: while there are none (most frames), an event taken needs
+// no search of the queue for one.
+int markersQueued = 0;
+
 // The frames presented before an event just taken off the queue was made: those before the swap
 // whose marker is still queued behind it (the queue keeps its order), else all presented so far.
 uint64_t takenEventMadeAfter()
 {
     SDL_Event marker;
-    if (markerType() != uint32_t(-1) && SDL_PeepEvents(&marker, 1, SDL_PEEKEVENT, markerType(), markerType()) > 0)
+    if (markersQueued > 0 && SDL_PeepEvents(&marker, 1, SDL_PEEKEVENT, markerType(), markerType()) > 0)
         return uint64_t(uintptr_t(marker.user.data1));
+    // None left behind it (one flushed with the queue counts no longer either).
+    markersQueued = 0;
     return windowState().framesPresented;
 }
 
@@ -211,8 +217,10 @@ bool pumpMessages()
         if (isDeferred(e, buttonTaken))
             break;
         SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
-        if (isMarker(e))
+        if (isMarker(e)) {
+            markersQueued = markersQueued > 0 ? markersQueued - 1 : 0;
             continue;
+        }
         const uint64_t madeAfter = takenEventMadeAfter();
         if (e.type == SDL_QUIT) {
             s.running = false;
@@ -242,7 +250,8 @@ void readInputMadeBeforeSwap()
     marker.type = markerType();
     static_assert(sizeof(uintptr_t) >= sizeof(uint64_t), "a frame count fits the marker's pointer");
     marker.user.data1 = reinterpret_cast<void*>(uintptr_t(windowState().framesPresented));
-    SDL_PushEvent(&marker);
+    if (SDL_PushEvent(&marker) > 0)
+        ++markersQueued;
 }
 
 void windowProc(const SDL_Event& e, uint64_t madeAfter)
