@@ -71,6 +71,16 @@ stop_sanitizer_build() {
 }
 trap stop_sanitizer_build EXIT
 
+# Every source parsed alone (the target sources_compile_alone, docs/build.md) costs about as much
+# processor time again as the sanitizer build: on two processors the command would take twice its
+# 15 minutes. It joins the sanitizer stage where six or more processors can take it (CI does).
+sanitizer_targets=(sanitizer_stage_tests)
+if [ "$(nproc)" -ge 6 ]; then
+  sanitizer_targets+=(sources_compile_alone)
+else
+  echo "test.sh: $(nproc) processors: the check that every source compiles alone is left out (cmake --build build --target sources_compile_alone)"
+fi
+
 for stage in "${stages[@]}"; do
   started=$SECONDS
   case $stage in
@@ -83,7 +93,7 @@ for stage in "${stages[@]}"; do
         # A session of its own is also a scheduling group of its own (autogroup), which the kernel
         # shares out against the tests' group by the group's nice value, not the processes'.
         setsid sh -c 'echo 19 >/proc/self/autogroup 2>/dev/null; exec nice -n 19 "$@"' build \
-          "$top/scripts/build.sh" --sanitize --target sanitizer_stage_tests >"$sanitizer_log" 2>&1 &
+          "$top/scripts/build.sh" --sanitize --target "${sanitizer_targets[@]}" >"$sanitizer_log" 2>&1 &
         sanitizer_build_pid=$!
       fi
       # The headless programs are not built here: the sanitizer stage runs them.
@@ -108,12 +118,12 @@ for stage in "${stages[@]}"; do
         started=$sanitizer_started
         if [ -n "$unfinished" ]; then
           echo "test.sh: the sanitizer build had not ended with the plain tests; it goes on at the command's priority"
-          "$top/scripts/build.sh" --sanitize --target sanitizer_stage_tests
+          "$top/scripts/build.sh" --sanitize --target "${sanitizer_targets[@]}"
         elif [ "$status" != 0 ]; then
           exit "$status"
         fi
       else
-        "$top/scripts/build.sh" --sanitize --target sanitizer_stage_tests
+        "$top/scripts/build.sh" --sanitize --target "${sanitizer_targets[@]}"
       fi
       built sanitizer
       (cd "$top/build-sanitize" && ctest --output-on-failure -j "$(nproc)" -L 'headless|deep|sanitized' "$@") ;;
