@@ -63,14 +63,21 @@ CityNameBounds CampaignMapPanels::nameBounds() const
     bounds.view = {layers.leftEdge(), layers.topEdge(), layers.rightEdge(), layers.bottomEdge()};
     bounds.gapX = layers.toCameraX(kNameGap);
     bounds.gapY = layers.toCameraY(kNameGap);
+    bounds.covered = covered();
+    return bounds;
+}
+
+std::vector<CityNameBounds::Rect> CampaignMapPanels::covered() const
+{
+    std::vector<CityNameBounds::Rect> rects;
     if (const SpriteHandle* panel = menu_->panel())
-        bounds.covered.push_back({panel->x(), panel->y(), panel->x() + panel->width(), panel->y() + panel->height()});
+        rects.push_back({panel->x(), panel->y(), panel->x() + panel->width(), panel->y() + panel->height()});
     if (minimap_->isBuilt()) {
         const MapPoint corner = minimap_->picturePosition();
-        bounds.covered.push_back({corner.x, corner.y, corner.x + minimap_->pictureWidth() * minimap_->scaleX(),
-                                  corner.y + minimap_->pictureHeight() * minimap_->scaleY()});
+        rects.push_back({corner.x, corner.y, corner.x + minimap_->pictureWidth() * minimap_->scaleX(),
+                         corner.y + minimap_->pictureHeight() * minimap_->scaleY()});
     }
-    return bounds;
+    return rects;
 }
 
 void CampaignMapPanels::leave()
@@ -129,14 +136,10 @@ bool CampaignMapPanels::menuTakesInput()
 
 bool CampaignMapPanels::cover(float x, float y) const
 {
-    if (const SpriteHandle* panel = menu_->panel();
-        panel && x >= panel->x() && x <= panel->x() + panel->width() && y >= panel->y() && y <= panel->y() + panel->height())
-        return true;
-    if (!minimap_->isBuilt())
-        return false;
-    const MapPoint corner = minimap_->picturePosition();
-    return x >= corner.x && x <= corner.x + minimap_->pictureWidth() * minimap_->scaleX() && y >= corner.y &&
-           y <= corner.y + minimap_->pictureHeight() * minimap_->scaleY();
+    for (const CityNameBounds::Rect& rect : covered())
+        if (x >= rect.left && x <= rect.right && y >= rect.top && y <= rect.bottom)
+            return true;
+    return false;
 }
 
 bool CampaignMapPanels::openDiplomacy()

@@ -9,6 +9,7 @@
 #include "game/campaign/Minimap.h"
 
 #include <memory>
+#include <vector>
 
 class CampaignMapScreen;
 class Player;
@@ -54,6 +55,8 @@ public:
     CampaignNodeInfo& nodeInfo() { return *nodeInfo_; }
 
 private:
+    // The menu's panel and the minimap's picture (once built), which stand over the map.
+    std::vector<CityNameBounds::Rect> covered() const;
     // The status bar's figures of the human who plays or played last.
     void refreshStatusBar();
     CampaignMapScreen& screen_;
