@@ -42,7 +42,7 @@ void autoResolveBattle(Army* armyA, Army* armyB, const std::vector<BattleUnit*>*
     owned.clear();
     for (int side = 0; side < 2; ++side)
         for (auto it = dead[side].rbegin(); it != dead[side].rend(); ++it) {
-            if (UnitLite::isRealType((*it)->type) && (*it)->men > 0)
+            if ((*it)->isCounted())
                 WorldReport::unitsChanged(armies[side]->owner().value, -1, WorldReport::Units::BattleLoss);
             armies[side]->removeUnit(*it, {.deleteIt = true, .notify = notifyAI});
         }

@@ -14,7 +14,7 @@ void BattleBoard::writeResults(Army* firstArmy, Army* secondArmy)
         // Units of firstSide came from the second army.
         Army* army = unit->side == turn_.firstSide() ? secondArmy : firstArmy;
         if (army && unit->source) {
-            if (UnitLite::isRealType(unit->source->type) && unit->source->men > 0)
+            if (unit->source->isCounted())
                 WorldReport::unitsChanged(army->owner().value, -1, WorldReport::Units::BattleLoss);
             army->removeUnit(unit->source, {.deleteIt = true, .notify = true});
         }

@@ -153,8 +153,7 @@ bool Army::hasRealUnits() const
 
 size_t Army::realUnitCount() const
 {
-    return size_t(std::count_if(units_.begin(), units_.end(),
-                                [](const auto& u) { return UnitLite::isRealType(u->type) && u->men > 0; }));
+    return size_t(std::count_if(units_.begin(), units_.end(), [](const auto& u) { return u->isCounted(); }));
 }
 
 void Army::finishTurn()

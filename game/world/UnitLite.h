@@ -28,6 +28,8 @@ struct UnitLite {
     static bool isSavedType(uint32_t type) { return type <= 27 || type == 29 || type == 30; }
     // A unit type 0 to 27 (not an empty slot, a placeholder or anything else).
     static bool isRealType(int type) { return type >= 0 && type <= 27; }
+    // A real unit with men: one the world's reports count as its nation's (WorldReport).
+    bool isCounted() const { return isRealType(type) && men > 0; }
     // The experience at which a tier begins: 2 for tier 1, 5 for tier 2, else 0.
     static uint8_t experienceThreshold(int tier);
 
