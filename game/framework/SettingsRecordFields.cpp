@@ -48,7 +48,7 @@ const Field kDifficulty = field("difficulty", 2, kOption, &upTo<2>, "difficulty 
 const Field kMoveDisplay = field("move display", 2, kOption, &upTo<2>, "move display #", 2);
 const Field kHintsShown = field("hints shown", 1, MergeGroup::Hint);
 const Field kHintSeen = field("hint seen", 1, MergeGroup::Hint);
-const Field kLastSlot = field("last slot", 3, kOption, &upTo<GameModeSettings::kSlotCount>, "last slot #");
+const Field kLastSlot = field("last slot", GameModeSettings::kLastSlotBits, kOption, &upTo<GameModeSettings::kSlotCount>, "last slot #");
 
 // A slot's fields after its two columns.
 template <class V, class S>
