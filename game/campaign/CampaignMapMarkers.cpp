@@ -10,6 +10,7 @@
 #include "game/framework/SpriteHandle.h"
 #include "game/world/Army.h"
 #include "game/world/City.h"
+#include "game/world/HexMap.h"
 #include "game/world/HexNode.h"
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
@@ -161,9 +162,12 @@ void CampaignMapMarkers::place(Marker& marker) const
     const LayersManager& layers = services_.layers;
     const MapPoint at = marker.node->screenPosition();
     SpriteHandle& s = *marker.sprite;
-    // Centred over the figure, which stands centred in its hex's cell: in the gap between the
-    // figures of the two hexes above, never over either of them, however high it bobs.
-    s.moveTo(at.x + (layers.toCameraX(kCellWidth) - s.width()) * 0.5f,
+    // Centred over the figure, which stands centred in its hex's cell (a column of the map's
+    // geometry): in the gap between the figures of the two hexes above, never over either of them,
+    // however high it bobs.
+    const HexMap* map = marker.node->map();
+    const float cell = map ? map->geometry().pitchX : 0.0f;
+    s.moveTo(at.x + (cell - s.width()) * 0.5f,
              at.y - s.height() + layers.toCameraY(10) * 1.875f - bobOffset_);
 }
 

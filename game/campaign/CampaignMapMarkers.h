@@ -22,8 +22,6 @@ public:
     static constexpr uint16_t kSelectionFrame = 1;
     static constexpr uint8_t kSelectionLayer = 1;
     static constexpr float kMarkerScale = 0.75f;
-    // A hex's cell on the map, in pixels: the figures stand centred in it.
-    static constexpr int kCellWidth = 76;
     static constexpr int kNoMarker = -1;
     // Frames of the icons atlas.
     enum Frame : int {
