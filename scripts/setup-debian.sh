@@ -5,7 +5,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache lld
-  libsdl2-dev libx11-dev libgl-dev libgl1-mesa-dri
+  libsdl2-dev libx11-dev libxtst-dev libgl-dev libgl1-mesa-dri
   xvfb xauth xfonts-base x11-utils xdotool
   libirrlicht-dev libpng-dev libjpeg-dev libfreetype-dev fonts-dejavu-core
   libopenal-dev libvorbis-dev libogg-dev vorbis-tools

@@ -7,6 +7,7 @@
 #include "engine/graphics2d/IComponent2D.h"
 #include "engine/graphics2d/Scene2D.h"
 #include "engine/platform/Clock.h"
+#include "engine/platform/Display.h"
 #include "engine/platform/Presentation.h"
 #include "engine/platform/MessageBox.h"
 #include "engine/platform/WindowShell.h"
@@ -40,6 +41,10 @@
 #include "tests/support/LauncherIni.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <chrono>
 #include <csignal>
 #include <cxxabi.h>
@@ -91,57 +96,121 @@ private:
     uint64_t micros = 1000000;
 };
 
-// One frame's input, as the window system would deliver it, and its description for a report.
+// One step of a gesture, as the X server is asked to make it for the player's pointer and keyboard.
+struct Stroke {
+    enum Kind { Move, ButtonDown, ButtonUp, Wheel, KeyDown, KeyUp } kind;
+    // Move: the pixel in the window.
+    int x = 0;
+    int y = 0;
+    // The X button (1 left, 3 right), the wheel's notches (1 forward, -1 back) or the key's keysym.
+    long code = 0;
+};
+
+// One frame's input and its description for a report.
 struct FrameInput {
-    std::vector<SDL_Event> events;
+    std::vector<Stroke> strokes;
     std::string text;
 };
 
-SDL_Event motion(int x, int y)
-{
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.x = x;
-    e.motion.y = y;
-    return e;
-}
-
-SDL_Event button(bool down, uint8_t which, int x, int y)
-{
-    SDL_Event e{};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.button = which;
-    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.button.x = x;
-    e.button.y = y;
-    return e;
-}
-
-SDL_Event key(bool down, SDL_Scancode code)
-{
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = code;
-    return e;
-}
-
-SDL_Event wheel(int notches)
-{
-    SDL_Event e{};
-    e.type = SDL_MOUSEWHEEL;
-    e.wheel.y = notches;
-    e.wheel.preciseY = float(notches);
-    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
-    return e;
-}
+constexpr long kLeftButton = 1;
+constexpr long kRightButton = 3;
 
 // Every key the game binds (the keypad's Enter too).
-constexpr SDL_Scancode kKeys[] = {
-    SDL_SCANCODE_W,    SDL_SCANCODE_S,   SDL_SCANCODE_A,      SDL_SCANCODE_D,        SDL_SCANCODE_UP,
-    SDL_SCANCODE_DOWN, SDL_SCANCODE_LEFT, SDL_SCANCODE_RIGHT, SDL_SCANCODE_HOME,     SDL_SCANCODE_END,
-    SDL_SCANCODE_PAGEUP, SDL_SCANCODE_PAGEDOWN, SDL_SCANCODE_RETURN, SDL_SCANCODE_KP_ENTER, SDL_SCANCODE_SPACE,
-    SDL_SCANCODE_ESCAPE,
+constexpr KeySym kKeys[] = {
+    XK_w,    XK_s,    XK_a,     XK_d,      XK_Up,     XK_Down,     XK_Left,  XK_Right,
+    XK_Home, XK_End,  XK_Prior, XK_Next,   XK_Return, XK_KP_Enter, XK_space, XK_Escape,
+};
+
+// The player's hands: input made through the X server with XTest, on a connection of its own to
+// the display the game's window is on, as a player's mouse and keyboard make it. The window sits
+// at the screen's corner and has the keyboard; the server repeats no held key while the run goes
+// on, so a held key is the same press and release whatever the frames take.
+class PlayerHands {
+public:
+    ~PlayerHands()
+    {
+        if (!connection)
+            return;
+        if (repeatWasOn)
+            XAutoRepeatOn(connection);
+        XCloseDisplay(connection);
+    }
+
+    // An empty text once the window is placed, focused and under the pointer; else what failed.
+    std::string reach(SDL_Window* window)
+    {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+            return "the game window is not an X window";
+        connection = XOpenDisplay(XDisplayString(info.info.x11.display));
+        if (!connection)
+            return "no second connection to the X display";
+        int event = 0, error = 0, major = 0, minor = 0;
+        if (!XTestQueryExtension(connection, &event, &error, &major, &minor))
+            return "the X server has no XTest";
+        XKeyboardState keyboard{};
+        XGetKeyboardControl(connection, &keyboard);
+        repeatWasOn = keyboard.global_auto_repeat == AutoRepeatModeOn;
+        XAutoRepeatOff(connection);
+        SDL_SetWindowPosition(window, 0, 0);
+        Kestra::Platform::display().syncWithServer();
+        XSetInputFocus(connection, info.info.x11.window, RevertToParent, CurrentTime);
+        // The pointer in the middle of the window.
+        move(512, 384);
+        XSync(connection, False);
+        for (int i = 0; i < 2000 && (SDL_GetMouseFocus() != window || SDL_GetKeyboardFocus() != window); ++i) {
+            Kestra::Platform::display().syncWithServer();
+            Kestra::pumpMessages();
+            SDL_Delay(5);
+        }
+        int x = -1, y = -1;
+        SDL_GetWindowPosition(window, &x, &y);
+        if (x != 0 || y != 0)
+            return "the game window is at (" + std::to_string(x) + ", " + std::to_string(y) + "), not at the corner";
+        if (SDL_GetMouseFocus() != window || SDL_GetKeyboardFocus() != window)
+            return "the game window has not got the pointer and the keyboard";
+        return {};
+    }
+
+    // Makes a frame's strokes, then waits until the server has made them and sent them to the
+    // game's own connection: the frame's pump finds them all in the queue, on a busy machine too.
+    void make(const std::vector<Stroke>& strokes)
+    {
+        for (const Stroke& stroke : strokes)
+            switch (stroke.kind) {
+            case Stroke::Move:
+                move(stroke.x, stroke.y);
+                break;
+            case Stroke::ButtonDown:
+            case Stroke::ButtonUp:
+                XTestFakeButtonEvent(connection, unsigned(stroke.code), stroke.kind == Stroke::ButtonDown, CurrentTime);
+                break;
+            case Stroke::Wheel: {
+                // A notch is a click of button 4 (forward) or 5 (back).
+                const unsigned button = stroke.code > 0 ? 4 : 5;
+                XTestFakeButtonEvent(connection, button, True, CurrentTime);
+                XTestFakeButtonEvent(connection, button, False, CurrentTime);
+                break;
+            }
+            case Stroke::KeyDown:
+            case Stroke::KeyUp:
+                XTestFakeKeyEvent(connection, XKeysymToKeycode(connection, KeySym(stroke.code)),
+                                  stroke.kind == Stroke::KeyDown, CurrentTime);
+                break;
+            }
+        if (!strokes.empty())
+            XSync(connection, False);
+        // The server made the events before it answered the sync above: a round trip on the game's
+        // connection reads them, and what else it made for the window by then, into its queue.
+        Kestra::Platform::display().syncWithServer();
+    }
+
+private:
+    void move(int x, int y) { XTestFakeMotionEvent(connection, DefaultScreen(connection), x, y, CurrentTime); }
+
+    ::Display* connection = nullptr;
+    bool repeatWasOn = false;
 };
 
 struct Point {
@@ -168,21 +237,21 @@ public:
     bool idle() const { return queue.empty(); }
     int below(int n) { return int(random() % uint32_t(n)); }
     // A click as a player makes it: the pointer goes there, then the press and the release.
-    void click(Point p, uint8_t which = SDL_BUTTON_LEFT)
+    void click(Point p, long which = kLeftButton)
     {
-        const char* name = which == SDL_BUTTON_LEFT ? "click" : "right click";
-        push({motion(p.x, p.y)}, at("move to", p));
+        const char* name = which == kLeftButton ? "click" : "right click";
+        push({move(p)}, at("move to", p));
         pause(below(3));
-        push({button(true, which, p.x, p.y)}, at(name, p));
+        push({{Stroke::ButtonDown, 0, 0, which}}, at(name, p));
         pause(below(3));
-        push({button(false, which, p.x, p.y)}, at("release", p));
+        push({{Stroke::ButtonUp, 0, 0, which}}, at("release", p));
     }
-    void press(SDL_Scancode code, int held = 1)
+    void press(KeySym key, int held = 1)
     {
-        const std::string name = SDL_GetScancodeName(code);
-        push({key(true, code)}, "key " + name);
+        const std::string name = XKeysymToString(key);
+        push({{Stroke::KeyDown, 0, 0, long(key)}}, "key " + name);
         pause(held);
-        push({key(false, code)}, "release " + name);
+        push({{Stroke::KeyUp, 0, 0, long(key)}}, "release " + name);
     }
     // Frames without input: what a person takes to see what changed before the next step.
     void pause(int frames)
@@ -199,7 +268,8 @@ private:
             return anywhere();
         return targets[size_t(below(int(targets.size())))];
     }
-    void push(std::vector<SDL_Event> events, std::string text) { queue.push_back({std::move(events), std::move(text)}); }
+    void push(std::vector<Stroke> strokes, std::string text) { queue.push_back({std::move(strokes), std::move(text)}); }
+    static Stroke move(Point p) { return {Stroke::Move, p.x, p.y, 0}; }
     static std::string at(const char* what, Point p)
     {
         return std::string(what) + " (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
@@ -211,31 +281,32 @@ private:
         if (pick < 45) {
             // A click, left or right.
             const Point p = aim(targets);
-            click(p, below(6) == 0 ? SDL_BUTTON_RIGHT : SDL_BUTTON_LEFT);
+            click(p, below(6) == 0 ? kRightButton : kLeftButton);
         } else if (pick < 52) {
             // A drag with the left button, in a few steps.
             const Point from = aim(targets);
             const Point to = below(2) ? aim(targets) : Point{from.x + below(200) - 100, from.y + below(200) - 100};
-            push({motion(from.x, from.y)}, at("move to", from));
-            push({button(true, SDL_BUTTON_LEFT, from.x, from.y)}, at("drag from", from));
+            push({move(from)}, at("move to", from));
+            push({{Stroke::ButtonDown, 0, 0, kLeftButton}}, at("drag from", from));
             const int steps = 2 + below(8);
             for (int i = 1; i <= steps; ++i) {
                 const Point p{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps};
-                push({motion(p.x, p.y)}, at("drag over", p));
+                push({move(p)}, at("drag over", p));
             }
-            push({button(false, SDL_BUTTON_LEFT, to.x, to.y)}, at("drop at", to));
+            // Where the last step left the pointer: the screen's edge holds it.
+            push({{Stroke::ButtonUp, 0, 0, kLeftButton}}, at("drop at", to));
         } else if (pick < 57) {
             const Point p = aim(targets);
             const int notches = below(2) ? 1 : -1;
-            push({motion(p.x, p.y)}, at("move to", p));
-            push({wheel(notches)}, notches > 0 ? "wheel forward" : "wheel back");
+            push({move(p)}, at("move to", p));
+            push({{Stroke::Wheel, 0, 0, notches}}, notches > 0 ? "wheel forward" : "wheel back");
         } else if (pick < 82) {
-            const SDL_Scancode code = kKeys[below(int(std::size(kKeys)))];
+            const KeySym key = kKeys[below(int(std::size(kKeys)))];
             // Now and then held, as a scrolling key is.
-            press(code, below(4) == 0 ? below(30) : below(3));
+            press(key, below(4) == 0 ? below(30) : below(3));
         } else if (pick < 90) {
             const Point p = anywhere();
-            push({motion(p.x, p.y)}, at("move to", p));
+            push({move(p)}, at("move to", p));
         } else {
             // A pause: a turn, a walk or a fade goes on.
             pause(5 + below(60));
@@ -394,6 +465,7 @@ private:
 
     Options options;
     InputMaker input;
+    PlayerHands hands;
     WorldLedger ledger;
     FrameClock clock;
     std::unique_ptr<Game> game;
@@ -583,10 +655,10 @@ void Run::steerToSavedSlot()
     input.pause(20 + input.below(20));
     if (card) {
         // The leave question (or a card on the way): its OK.
-        input.press(SDL_SCANCODE_RETURN);
+        input.press(XK_Return);
     } else if (auto* map = dynamic_cast<CampaignMapScreen*>(top)) {
         if (map->currentMode() && map->currentMode() != &map->defaultMode())
-            input.press(SDL_SCANCODE_ESCAPE);
+            input.press(XK_Escape);
         else if (map->panels())
             clickOn(tex(map->panels()->menu().button(kMapExitButton)));
     } else if (auto* main = dynamic_cast<MainMenuScreen*>(top)) {
@@ -595,10 +667,10 @@ void Run::steerToSavedSlot()
         if (mode == GameModeSettings::kMultiCampaign)
             clickOn(menu(two->button(1)));
         else
-            input.press(SDL_SCANCODE_ESCAPE);
+            input.press(XK_Escape);
     } else if (auto* slots = dynamic_cast<SlotSelectionScreen*>(top)) {
         if (slots->mode() != mode)
-            input.press(SDL_SCANCODE_ESCAPE);
+            input.press(XK_Escape);
         else if (slots->loadState() == SlotSelectionScreen::Idle)
             clickOn(menu(slots->button(loadBackSlot)));
     }
@@ -632,8 +704,7 @@ bool Run::betweenFrames()
         if (options.verbose)
             std::printf("%s\n", lastInputs.back().c_str());
     }
-    for (SDL_Event e : next.events)
-        SDL_PushEvent(&e);
+    hands.make(next.strokes);
     clock.advance();
     frameStarted = std::chrono::steady_clock::now();
     return true;
@@ -679,14 +750,12 @@ int Run::main()
     for (int signal : {SIGSEGV, SIGABRT, SIGFPE, SIGBUS, SIGILL})
         std::signal(signal, onCrash);
 
-    // The window is shown and has the pointer before any input: the window system's own first
-    // events come before the exerciser's.
-    // The pointer in the middle of the window, where the window system keeps it while the exerciser's
-    // own pointer events move the game's.
-    SDL_WarpMouseGlobal(512, 384);
-    for (int i = 0; i < 200 && SDL_GetMouseFocus() == nullptr; ++i) {
-        Kestra::pumpMessages();
-        SDL_Delay(5);
+    // The window is shown and has the pointer and the keyboard before any input: the window
+    // system's own first events come before the exerciser's.
+    if (const std::string fault = hands.reach(Kestra::Platform::display().window()); !fault.empty()) {
+        std::printf("exerciser: %s\n", fault.c_str());
+        std::filesystem::remove_all(folder);
+        return 2;
     }
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 
