@@ -116,20 +116,20 @@ constexpr int kLegendMargin = 16, kLegendTop = 374, kLegendHeight = 46;
 
 }  // namespace
 
-void BattlePanel::makeLegend(PanelLabel& legend, TextId::Label label)
+void BattlePanel::makeLegend(TextId::Label label)
 {
     const float width = bodyWidth_ > 0.0f ? bodyWidth_ : services_.layers.toCameraX(300);
     const float margin = services_.layers.toCameraX(kLegendMargin);
-    legend.create(services_.layers, layer_, kLegendScale, (width - 2.0f * margin) / kLegendScale,
+    legend_.create(services_.layers, layer_, kLegendScale, (width - 2.0f * margin) / kLegendScale,
                   services_.layers.toCameraY(kLegendHeight) / kLegendScale,
                   Kestra::Graphics2D::TextWrap | Kestra::Graphics2D::TextCentre | Kestra::Graphics2D::TextCentreVertically);
     const wchar_t* text = services_.texts.labelText(label);
-    legend.set(text ? text : L"");
+    legend_.set(text ? text : L"");
 }
 
-void BattlePanel::placeLegend(PanelLabel& legend, float x)
+void BattlePanel::placeLegend(float x)
 {
-    legend.moveTo(x + services_.layers.toCameraX(kLegendMargin), homeY_ + services_.layers.toCameraY(kLegendTop));
+    legend_.moveTo(x + services_.layers.toCameraX(kLegendMargin), homeY_ + services_.layers.toCameraY(kLegendTop));
 }
 
 void BattlePanel::dropBody()

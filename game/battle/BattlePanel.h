@@ -103,6 +103,8 @@ public:
         placeAt(retractedOffset);
     }
     float bodyWidth() const { return bodyWidth_; }
+    // Under a tall body's figures: what their colours mean (the estimations have none).
+    const PanelLabel& legend() const { return legend_; }
 
     bool retracted = true;
     int32_t slideState = Resting;
@@ -124,8 +126,8 @@ protected:
     void dropBody();
     // The legend of a tall body: small lines centred in the strip under the figures, saying what
     // their colours mean; made with the label's text, and placed with the body at x.
-    void makeLegend(PanelLabel& legend, TextId::Label label);
-    void placeLegend(PanelLabel& legend, float x);
+    void makeLegend(TextId::Label label);
+    void placeLegend(float x);
     // Forget the last filled pair.
     void forget()
     {
@@ -148,6 +150,7 @@ protected:
     GameServices services_;
     ArmySpriteProvider* provider = nullptr;
     std::unique_ptr<SpriteHandle> body_;
+    PanelLabel legend_;
     uint8_t layer_ = 8;
     float homeX_ = 0.0f, homeY_ = 0.0f;
     float offset_ = 0.0f;

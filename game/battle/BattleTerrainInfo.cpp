@@ -22,7 +22,7 @@ void BattleTerrainInfo::build(uint8_t layer)
     title_.create(services_.layers, layer, 0.7f, bodyWidth / 0.7f, services_.layers.designY(20.0f) / 0.7f, kTitleFlags);
     const wchar_t* text = services_.texts.labelText(kTitleLabel);
     title_.set(text ? text : L"");
-    makeLegend(legend_, kLegendLabel);
+    makeLegend(kLegendLabel);
     for (auto& column : values)
         for (PanelLabel& label : column)
             label.create(services_.layers, layer, 0.9f, 0.0f, 0.0f, 0);
@@ -95,7 +95,7 @@ void BattleTerrainInfo::layout(float offset)
 {
     const float x = homeX_ + offset;
     title_.moveTo(x, homeY_ + services_.layers.toCameraY(20));
-    placeLegend(legend_, x);
+    placeLegend(x);
     for (int c = 0; c < kClasses; ++c)
         for (int k = 0; k < kModifiers; ++k)
             values[size_t(c)][size_t(k)].moveTo(x + services_.layers.toCameraX(76) + float(c) * services_.layers.toCameraX(48),

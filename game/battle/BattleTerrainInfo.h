@@ -28,8 +28,6 @@ public:
 
     const PanelLabel& value(int unitClass, int modifier) const { return values[size_t(unitClass)][size_t(modifier)]; }
     const PanelLabel& title() const { return title_; }
-    // Under the table: what its figures mean.
-    const PanelLabel& legend() const { return legend_; }
     // The terrain last shown; -1 before the first fill.
     int shownTerrain() const { return shownTerrain_; }
 
@@ -39,7 +37,6 @@ protected:
 
 private:
     PanelLabel title_;
-    PanelLabel legend_;
     std::array<std::array<PanelLabel, kModifiers>, kClasses> values;
     int shownTerrain_ = -1;
 };

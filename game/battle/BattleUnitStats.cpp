@@ -45,7 +45,7 @@ void BattleUnitStats::build(uint8_t layer)
     for (int i : {Name, Class})
         if (Kestra::Graphics2D::String2D* shape = labels[size_t(i)].shape())
             shape->setBoxSize(services_.layers.toCameraX(225) * box, services_.layers.toCameraY(34) * box);
-    makeLegend(legend_, kLegendLabel);
+    makeLegend(kLegendLabel);
     forget();
     placeAt(retractedOffset_);
     hide();
@@ -179,7 +179,7 @@ void BattleUnitStats::layout(float offset)
     for (int k = 0; k < 8; ++k)
         labels[size_t(AttackVsFoot + k)].moveTo(x + services_.layers.toCameraX(94 + 158 * (k % 2)),
                                                  y + services_.layers.toCameraY(155 + 55 * (k / 2)));
-    placeLegend(legend_, x);
+    placeLegend(x);
     placeMarkers();
 }
 

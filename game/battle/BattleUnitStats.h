@@ -32,8 +32,6 @@ public:
     void fill(const BattleHex* hovered, const BattleHex* reference) override;
 
     const PanelLabel& label(int index) const { return labels[size_t(index)]; }
-    // The line under the figures that says what their colours mean.
-    const PanelLabel& legend() const { return legend_; }
     SpriteHandle* portrait() const { return portrait_.get(); }
     SpriteHandle* marker(int index) const { return markers[size_t(index)].get(); }
     // Markers the last fill showed (0 to 2).
@@ -48,7 +46,6 @@ private:
     void placeMarkers();
 
     std::array<PanelLabel, kLabels> labels;
-    PanelLabel legend_;
     std::unique_ptr<SpriteHandle> portrait_;
     std::array<std::unique_ptr<SpriteHandle>, 2> markers;
     int markersShown_ = 0;
