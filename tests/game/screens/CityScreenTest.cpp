@@ -14,6 +14,7 @@
 #include "game/ui/BottomMenu.h"
 #include "game/ui/ContextMenuManager.h"
 #include "tests/game/screens/CityKit.h"
+#include "tests/game/screens/WindowEdgesKit.h"
 #include "tests/support/FigureIcons.h"
 #include "tests/support/IdleScreen.h"
 
@@ -698,6 +699,39 @@ TEST_F(CityScreenTest, EveryFigureOfTheBarsAndTheBuildingPanelStandsBesideItsIco
         GameStateStack::instance()->pop(1);
         cities().clearCities();
     }
+}
+
+// At both display heights, the city at rest and recruiting with the building popup open and the
+// building panel slid in: every panel, button, picture and line of the screen and its bar stands
+// whole inside the window, and no letters stand on its edge. Written as
+// "screenshots/city-edges-*.png".
+TEST_F(CityScreenTest, EveryPanelAndLineStandsWholeInsideTheWindow)
+{
+    const struct {
+        const char* name;
+        bool popup;
+    } states[] = {{"idle", false}, {"recruiting-popup", true}};
+    for (int height : {768, 600})
+        for (const auto& state : states) {
+            SCOPED_TRACE(std::to_string(height) + " " + state.name);
+            useHeight(height);
+            City* city = builtCity(true);
+            CityScreen* screen = openCity(city);
+            if (state.popup) {
+                ASSERT_TRUE(city->startRecruiting(6, {.repeat = false, .ai = false}));
+                game.update();
+                city->selectSlot(4);
+                screen->statsPanels()->openChoiceKind(0);
+            }
+            TestSupport::ScreenTest::screen().setFrameDelta(16.0f);
+            WindowEdges::expectWholeInside(TestSupport::ScreenTest::screen(), game,
+                                           "city-edges-" + std::to_string(height) + "-" + state.name, state.popup ? 90 : 2);
+            if (state.popup) {
+                EXPECT_FALSE(screen->statsPanels()->buildingPanel().isHidden());
+            }
+            GameStateStack::instance()->pop(1);
+            cities().clearCities();
+        }
 }
 
 }  // namespace

@@ -1,0 +1,192 @@
+// Whether a screen stands whole inside the window: every rectangle and text the game's frame drew
+// (the screen's layers, the bottom bar, the cards), read from the 2D layers the frame queued, in
+// the window's pixels; those not whole inside it; and the words drawn on its outermost pixels.
+#pragma once
+#include "engine/base/Base.h"
+#include "engine/base/IGame.h"
+#include "engine/graphics2d/Scene2D.h"
+#include "engine/graphics2d/Shapes.h"
+#include "engine/graphics2d/String2D.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/RendererWin.h"
+#include "game/framework/GInputManager.h"
+#include "game/framework/LayersManager.h"
+#include "tests/support/Screen.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace WindowEdges {
+
+// A rectangle or a text as the frame drew it: the window's pixels it covers, edges inclusive.
+struct Drawn {
+    std::string what;
+    TestSupport::Box box;
+};
+
+// The game's frames as the engine runs them, keeping the 2D layers the last one queued (less the
+// screen's background picture and the pointer's layer, which stand wherever they like).
+class FrameLayers : public Kestra::IGame {
+public:
+    explicit FrameLayers(Kestra::IGame& game) : game_(game) {}
+    void update() override { game_.update(); }
+    void render() override
+    {
+        game_.render();
+        layers.clear();
+        const Kestra::Graphics2D::Scene2D* background = LayersManager::instance()->background();
+        const Kestra::Graphics2D::Scene2D* pointer = GInputManager::instance()->cursorLayer();
+        for (Kestra::ILayer2D* layer : Kestra::getBase()->renderer->scenes2D)
+            if (auto* scene = dynamic_cast<Kestra::Graphics2D::Scene2D*>(layer); scene && scene != background && scene != pointer)
+                layers.emplace_back(scene);
+    }
+    bool isRunning() override { return game_.isRunning(); }
+    void onEvent(Kestra::Event& event) override { game_.onEvent(event); }
+
+    std::vector<Kestra::CountedRef<Kestra::Graphics2D::Scene2D>> layers;
+
+private:
+    Kestra::IGame& game_;
+};
+
+// The box around model points (x, y pairs) of a shape, through its transform, in the window's
+// pixels as fractions.
+struct Extent {
+    double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
+};
+inline void widen(Extent& e, const Kestra::Graphics2D::IComponent2D& shape, float x, float y)
+{
+    float m[16];
+    shape.modelMatrix(m);
+    const LayersManager& l = *LayersManager::instance();
+    const Kestra::RendererWin* r = static_cast<Kestra::RendererWin*>(Kestra::getBase()->renderer);
+    const double px = (m[0] * x + m[4] * y + m[12] - l.leftEdge()) * r->width() / l.viewWidth();
+    const double py = (m[1] * x + m[5] * y + m[13] - l.topEdge()) * r->height() / l.viewHeight();
+    e.left = std::min(e.left, px), e.right = std::max(e.right, px);
+    e.top = std::min(e.top, py), e.bottom = std::max(e.bottom, py);
+}
+
+// Every visible rectangle of some size and every text with letters in the layers, in the order
+// drawn; a text is named by its words.
+inline std::vector<Drawn> drawnIn(const FrameLayers& frame)
+{
+    std::vector<Drawn> drawn;
+    for (size_t i = 0; i < frame.layers.size(); ++i)
+        for (const auto& child : frame.layers[i]->children()) {
+            if (!child || !child->visible)
+                continue;
+            Extent e;
+            std::string what;
+            if (const auto* r = dynamic_cast<const Kestra::Graphics2D::Rectangle2D*>(child.get())) {
+                if (r->width <= 0.0f || r->height <= 0.0f)
+                    continue;
+                for (const float x : {r->left, r->left + r->width})
+                    for (const float y : {r->top, r->top + r->height})
+                        widen(e, *r, x, y);
+                what = "a rectangle";
+            } else if (const auto* s = dynamic_cast<const Kestra::Graphics2D::String2D*>(child.get())) {
+                const auto& v = s->vertexBuffer();
+                if (v.vertexCount == 0)
+                    continue;
+                for (int32_t k = 0; k < v.vertexCount; ++k)
+                    widen(e, *s, v.positions[size_t(k) * 3], v.positions[size_t(k) * 3 + 1]);
+                what = "the text \"" + std::string(s->text().begin(), s->text().end()) + "\"";
+                std::replace(what.begin(), what.end(), '\n', ' ');
+            } else {
+                continue;
+            }
+            if (e.right - e.left < 0.5 || e.bottom - e.top < 0.5)
+                continue;
+            what += " (layer " + std::to_string(i) + ")";
+            // A pixel is covered when its centre is: edges on a pixel's boundary belong outside.
+            drawn.push_back({what, {int(std::lround(e.left)), int(std::lround(e.top)), int(std::lround(e.right)) - 1,
+                                    int(std::lround(e.bottom)) - 1}});
+        }
+    return drawn;
+}
+
+// Whether every drawn item that shows in the window lies whole within [0, width) x [0, height),
+// naming those the window's edge cuts. One wholly outside (a panel slid out of view) shows nothing.
+inline ::testing::AssertionResult wholeInside(const std::vector<Drawn>& drawn, int width, int height)
+{
+    std::ostringstream out;
+    int outside = 0;
+    for (const Drawn& d : drawn) {
+        const bool shows = d.box.right >= 0 && d.box.bottom >= 0 && d.box.left < width && d.box.top < height;
+        if (shows && (d.box.left < 0 || d.box.top < 0 || d.box.right >= width || d.box.bottom >= height))
+            out << (outside++ ? "; " : "") << d.what << " at " << d.box;
+    }
+    if (drawn.empty())
+        return ::testing::AssertionFailure() << "nothing drawn";
+    if (outside)
+        return ::testing::AssertionFailure() << outside << " of " << drawn.size() << " cut by the window's edge, "
+                                             << width << " x " << height << ": " << out.str();
+    return ::testing::AssertionSuccess() << drawn.size() << " drawn inside";
+}
+
+// The pixels of the window's two outermost rows and columns on each side that differ between the
+// frame and the frame drawn without words: letters the edge cuts.
+inline int wordsOnTheEdge(const TestSupport::Frame& with, const TestSupport::Frame& without, TestSupport::Box& first)
+{
+    int count = 0;
+    for (int y = 0; y < with.height; ++y)
+        for (int x = 0; x < with.width; ++x) {
+            if (x > 1 && x < with.width - 2 && y > 1 && y < with.height - 2)
+                continue;
+            const TestSupport::Rgb p = with.at(x, y), q = without.at(x, y);
+            if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 30 && count++ == 0)
+                first = {x, y, x, y};
+        }
+    return count;
+}
+
+// The pixels that differ between two frames.
+inline int changedPixels(const TestSupport::Frame& a, const TestSupport::Frame& b)
+{
+    int count = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const TestSupport::Rgb p = a.at(x, y), q = b.at(x, y);
+            count += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 30;
+        }
+    return count;
+}
+
+// The screen as the game shows it now: its frames run (the last kept with its layers), every
+// rectangle and text whole inside the window, and no letters on the window's edge (the words
+// hidden for one frame drawn without an update). The frame is saved as `name`.png under
+// "screenshots/", and again under the test's name on a failure.
+inline void expectWholeInside(TestSupport::Screen& window, Kestra::IGame& game, const std::string& name, int frames = 2)
+{
+    FrameLayers layers(game);
+    const TestSupport::Frame frame = window.run(layers, frames);
+    std::filesystem::create_directories("screenshots");
+    frame.savePng("screenshots/" + name + ".png");
+    const std::vector<Drawn> drawn = drawnIn(layers);
+    EXPECT_TRUE(wholeInside(drawn, frame.width, frame.height)) << TestSupport::saveFailedFrame(frame);
+    std::vector<Kestra::Graphics2D::String2D*> words;
+    for (const auto& layer : layers.layers)
+        for (const auto& child : layer->children())
+            if (auto* s = dynamic_cast<Kestra::Graphics2D::String2D*>(child.get()); s && s->visible)
+                words.push_back(s);
+    const auto renderOnly = [&] { game.render(); };
+    const TestSupport::Frame again = window.run(renderOnly, 1);
+    for (auto* s : words)
+        s->visible = false;
+    const TestSupport::Frame bare = window.run(renderOnly, 1);
+    for (auto* s : words)
+        s->visible = true;
+    ASSERT_GT(changedPixels(again, bare), 0) << "no words drawn to hide";
+    TestSupport::Box first{};
+    const int cut = wordsOnTheEdge(again, bare, first);
+    EXPECT_EQ(cut, 0) << "letters on the window's edge, the first at " << first << " "
+                      << TestSupport::saveFailedFrame(again);
+}
+
+}  // namespace WindowEdges
