@@ -13,6 +13,7 @@
 #include "game/screens/UnitStatsCard.h"
 #include "game/ui/BottomMenu.h"
 #include "tests/game/screens/ArmyScreensKit.h"
+#include "tests/game/screens/WindowEdgesKit.h"
 #include "tests/support/IdleScreen.h"
 
 #include <algorithm>
@@ -480,6 +481,45 @@ TEST_F(Management, TheCardsFigureStandsInsideItsBoxAtBothHeights)
         EXPECT_GE(longest, 55) << "the portrait box's lower rim " << TestSupport::saveFailedFrame(frame);
         GameStateStack::instance()->pop(1);
     }
+}
+
+// At both display heights: a full garrison beside a full field army, the question the Done button
+// asks over them after a swap, and a new army raised from the city's garrison each stand whole
+// inside the window, every grid, row, card, button and line, with no letters on its edge. Written
+// as "screenshots/army-management-edges-*.png".
+TEST_F(Management, TheGridsTheCardAndTheQuestionStandWholeInsideTheWindow)
+{
+    const struct {
+        const char* name;
+        bool raise, question;
+    } states[] = {{"merge", false, false}, {"question", false, true}, {"raise", true, false}};
+    for (int height : {768, 600})
+        for (const auto& state : states) {
+            SCOPED_TRACE(std::to_string(height) + " " + state.name);
+            useHeight(height);
+            garrison = army({1, 2, 3, 4, 5, 6}, kKey, true);
+            field = army({7, 8, 9, 10, 11, 12});
+            Args args = cityArgs(1);
+            if (!state.raise) {
+                args = {};
+                args.first = garrison.get();
+                args.second = field.get();
+                args.merge = 1;
+                args.fromMap = 1;
+            }
+            auto* screen = openWith(args, state.raise ? std::make_unique<Army>(kKey, false, 0) : nullptr);
+            if (state.question) {
+                clickSlots(*screen, 0, 0);
+                screen->askDone();
+                ASSERT_TRUE(RUSureDialog::instance()->shown || !RUSureDialog::instance()->requests().empty());
+            }
+            WindowEdges::expectWholeInside(TestSupport::ScreenTest::screen(), game,
+                                           "army-management-edges-" + std::to_string(height) + "-" + state.name);
+            if (state.question)
+                answer(false);
+            if (top() == screen)
+                GameStateStack::instance()->pop(1);
+        }
 }
 
 }  // namespace

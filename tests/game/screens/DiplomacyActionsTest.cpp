@@ -18,6 +18,7 @@
 #include "game/world/CampaignRules.h"
 #include "game/world/Player.h"
 #include "tests/game/screens/ArmyScreensKit.h"
+#include "tests/game/screens/WindowEdgesKit.h"
 
 #include <SDL_hints.h>
 
@@ -680,6 +681,45 @@ TEST_F(Tribute, ThePanelHidesWhatIsBehindIt)
     EXPECT_LE(most, 3) << TestSupport::saveFailedFrame(overWhite);
     keyFrame(12);
     GameStateStack::instance()->pop(1);
+}
+
+// At both display heights, with more living nations than the list shows: the list, the action
+// menu with its spy menu open on a row, and the tribute panel each stand whole inside the window,
+// every row, button, bar and line, with no letters on its edge. Written as
+// "screenshots/diplomacy-edges-*.png".
+TEST_F(Tribute, TheListTheMenusAndThePanelStandWholeInsideTheWindow)
+{
+    for (int key : {1, 2, 4, 6, 7, 8}) {
+        players().addPlayer(key, true);
+        ArmiesManager::instance()->addArmy(army({1}, key), uint16_t(0x0300 + key));
+    }
+    const struct {
+        const char* name;
+        bool menus, tribute;
+    } states[] = {{"list", false, false}, {"menus", true, false}, {"tribute", false, true}};
+    for (int height : {768, 600})
+        for (const auto& state : states) {
+            SCOPED_TRACE(std::to_string(height) + " " + state.name);
+            useHeight(height);
+            ContextMenuManager::instance()->reset();
+            auto* screen = openDiplomacy();
+            ASSERT_GE(screen->rows().size(), 8u);
+            if (state.menus) {
+                clickRow(*screen, kComputer);
+                screen->spyMenu();
+                ASSERT_EQ(ContextMenuManager::instance()->levelCount(), 2u);
+            }
+            if (state.tribute) {
+                screen->openTribute();
+                ASSERT_TRUE(screen->tributePanel()->isOpen());
+            }
+            WindowEdges::expectWholeInside(TestSupport::ScreenTest::screen(), game,
+                                           "diplomacy-edges-" + std::to_string(height) + "-" + state.name);
+            ContextMenuManager::instance()->closeAll();
+            if (state.tribute)
+                keyFrame(12);
+            GameStateStack::instance()->pop(1);
+        }
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ struct Drawn {
 };
 
 // The game's frames as the engine runs them, keeping the 2D layers the last one queued (less the
-// screen's background picture and the pointer's layer, which stand wherever they like).
+// screen's background picture, which may run past the window).
 class FrameLayers : public Kestra::IGame {
 public:
     explicit FrameLayers(Kestra::IGame& game) : game_(game) {}
@@ -40,16 +40,22 @@ public:
     {
         game_.render();
         layers.clear();
+        onlyWords.clear();
         const Kestra::Graphics2D::Scene2D* background = LayersManager::instance()->background();
         const Kestra::Graphics2D::Scene2D* pointer = GInputManager::instance()->cursorLayer();
         for (Kestra::ILayer2D* layer : Kestra::getBase()->renderer->scenes2D)
-            if (auto* scene = dynamic_cast<Kestra::Graphics2D::Scene2D*>(layer); scene && scene != background && scene != pointer)
+            if (auto* scene = dynamic_cast<Kestra::Graphics2D::Scene2D*>(layer); scene && scene != background) {
                 layers.emplace_back(scene);
+                onlyWords.push_back(scene == pointer);
+            }
     }
     bool isRunning() override { return game_.isRunning(); }
     void onEvent(Kestra::Event& event) override { game_.onEvent(event); }
 
     std::vector<Kestra::CountedRef<Kestra::Graphics2D::Scene2D>> layers;
+    // Of each layer, whether only its words count: the pointer's layer, whose arrow stands
+    // wherever the pointer is, and whose tooltip's words must show whole.
+    std::vector<bool> onlyWords;
 
 private:
     Kestra::IGame& game_;
@@ -84,7 +90,7 @@ inline std::vector<Drawn> drawnIn(const FrameLayers& frame)
             Extent e;
             std::string what;
             if (const auto* r = dynamic_cast<const Kestra::Graphics2D::Rectangle2D*>(child.get())) {
-                if (r->width <= 0.0f || r->height <= 0.0f)
+                if (frame.onlyWords[i] || r->width <= 0.0f || r->height <= 0.0f)
                     continue;
                 for (const float x : {r->left, r->left + r->width})
                     for (const float y : {r->top, r->top + r->height})
