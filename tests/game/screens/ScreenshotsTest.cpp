@@ -6,7 +6,9 @@
 #include "game/screens/MultiCampaignSelectionScreen.h"
 #include "game/screens/OptionsScreen.h"
 #include "game/screens/SlotSelectionScreen.h"
+#include "game/screens/SingleBattleScreen.h"
 #include "tests/game/screens/FrontEndFixture.h"
+#include "tests/game/screens/WindowEdgesKit.h"
 
 #include <optional>
 
@@ -288,4 +290,79 @@ TEST_P(FrontEndShots, TheBarAndTheVolumeSlidersLieClearOfTheFramesAndBands)
                 EXPECT_FALSE(row >= box.top - 2 && row <= box.bottom + 2)
                     << "the background's band or frame at row " << row << " runs under the slider's " << box;
         }
+}
+
+// Every screen of the way in, at either height, as the player reaches it from the main menu: each
+// rectangle and text it drew (its buttons, slots, rows, boxes, bar and cards) whole inside the
+// window, with no letters on its edge. Written as "screenshots/edges-<screen>-<height>.png".
+TEST_P(FrontEndShots, EveryScreenOfTheWayInStandsWholeInsideTheWindow)
+{
+    MainMenuScreen* menu = startAtMainMenu(GetParam());
+    ASSERT_NE(menu, nullptr);
+    // Slot 0 used in the campaign, slot 3 in two players, the rest empty; slot 0 marked.
+    GameModeSettings::Slot campaign;
+    campaign.campaignId = 28;
+    campaign.campaignMode = 1;
+    GameModeSettings::Slot twoPlayer;
+    twoPlayer.campaignId = 11;
+    twoPlayer.campaignMode = 3;
+    twoPlayer.humans[1] = 1;
+    settings().setSlot(0, campaign);
+    settings().setSlot(3, twoPlayer);
+    writeSlotFile(0);
+    writeSlotFile(3);
+    ASSERT_TRUE(SavesManager::instance()->saveSettings());
+    SavesManager::instance()->loadSettings();
+    const auto slots = [] { return dynamic_cast<SlotSelectionScreen*>(top()); };
+    const auto twoPlayers = [] { return dynamic_cast<MultiCampaignSelectionScreen*>(top()); };
+    const struct {
+        const char* name;
+        std::function<void()> reach;
+        std::function<bool()> there;
+    } screens[] = {
+        {"main-menu", [] {}, [] { return dynamic_cast<MainMenuScreen*>(top()) != nullptr; }},
+        {"slots", [&] { menu->button(0)->activate(); }, [&] { return slots() != nullptr; }},
+        {"slot-details",
+         [&] {
+             menu->button(0)->activate();
+             slots()->selectSlot(0);
+             slots()->showSlotInfo();
+         },
+         [&] { return slots() && !RUSureDialog::instance()->requests().empty(); }},
+        {"campaign-list",
+         [&] {
+             menu->button(0)->activate();
+             slots()->selectSlot(1);
+         },
+         [] { return dynamic_cast<LargeCampaignScreen*>(top()) != nullptr; }},
+        {"campaign-type", [&] { menu->button(1)->activate(); }, [&] { return twoPlayers() != nullptr; }},
+        {"single-battle",
+         [&] {
+             menu->button(1)->activate();
+             twoPlayers()->button(0)->activate();
+         },
+         [] { return dynamic_cast<SingleBattleScreen*>(top()) != nullptr; }},
+        {"two-player-slots",
+         [&] {
+             menu->button(1)->activate();
+             twoPlayers()->button(1)->activate();
+         },
+         [&] { return slots() != nullptr; }},
+        {"two-player-campaigns",
+         [&] {
+             menu->button(1)->activate();
+             twoPlayers()->button(1)->activate();
+             slots()->selectSlot(4);
+         },
+         [] { return dynamic_cast<MultiCampaignScreen*>(top()) != nullptr; }},
+    };
+    for (const auto& s : screens) {
+        SCOPED_TRACE(s.name);
+        s.reach();
+        ASSERT_TRUE(s.there()) << "not reached";
+        WindowEdges::expectWholeInside(screen(), game, "edges-" + shot(s.name));
+        answerCards(false);
+        popToMainMenu();
+        frames(1);
+    }
 }
