@@ -96,6 +96,25 @@ protected:
         return changed(with, without);
     }
     std::string shot(const std::string& name) const { return name + "-" + std::to_string(GetParam()); }
+    // A fixture: slot 0 used in the campaign, slot 3 in two players, each with its file, the rest
+    // empty.
+    void useTwoSlots()
+    {
+        GameModeSettings::Slot campaign;
+        campaign.campaignId = 28;
+        campaign.campaignMode = 1;
+        GameModeSettings::Slot twoPlayer;
+        twoPlayer.campaignId = 11;
+        twoPlayer.campaignMode = 3;
+        twoPlayer.humans[1] = 1;  // two players lead different nations
+        settings().setSlot(0, campaign);
+        settings().setSlot(3, twoPlayer);
+        // A slot shows as used only with its file there.
+        writeSlotFile(0);
+        writeSlotFile(3);
+        ASSERT_TRUE(SavesManager::instance()->saveSettings());
+        SavesManager::instance()->loadSettings();
+    }
 };
 
 TEST_P(FrontEndShots, TheWayInIsDrawnWhereItsPartsBelong)
@@ -130,18 +149,7 @@ TEST_P(FrontEndShots, TheWayInIsDrawnWhereItsPartsBelong)
     EXPECT_LT(title->bottom, 19 + 38);
     popToMainMenu();
 
-    // A fixture: slot 0 used in the campaign, slot 3 in two players, the rest empty.
-    GameModeSettings::Slot campaign;
-    campaign.campaignId = 28;
-    campaign.campaignMode = 1;
-    GameModeSettings::Slot twoPlayer;
-    twoPlayer.campaignId = 11;
-    twoPlayer.campaignMode = 3;
-    twoPlayer.humans[1] = 1;  // two players lead different nations
-    settings().setSlot(0, campaign);
-    settings().setSlot(3, twoPlayer);
-    ASSERT_TRUE(SavesManager::instance()->saveSettings());
-    SavesManager::instance()->loadSettings();
+    ASSERT_NO_FATAL_FAILURE(useTwoSlots());
     menu->button(0)->activate();
     auto* slots = dynamic_cast<SlotSelectionScreen*>(top());
     ASSERT_NE(slots, nullptr);
@@ -299,20 +307,7 @@ TEST_P(FrontEndShots, EveryScreenOfTheWayInStandsWholeInsideTheWindow)
 {
     MainMenuScreen* menu = startAtMainMenu(GetParam());
     ASSERT_NE(menu, nullptr);
-    // Slot 0 used in the campaign, slot 3 in two players, the rest empty; slot 0 marked.
-    GameModeSettings::Slot campaign;
-    campaign.campaignId = 28;
-    campaign.campaignMode = 1;
-    GameModeSettings::Slot twoPlayer;
-    twoPlayer.campaignId = 11;
-    twoPlayer.campaignMode = 3;
-    twoPlayer.humans[1] = 1;
-    settings().setSlot(0, campaign);
-    settings().setSlot(3, twoPlayer);
-    writeSlotFile(0);
-    writeSlotFile(3);
-    ASSERT_TRUE(SavesManager::instance()->saveSettings());
-    SavesManager::instance()->loadSettings();
+    ASSERT_NO_FATAL_FAILURE(useTwoSlots());
     const auto slots = [] { return dynamic_cast<SlotSelectionScreen*>(top()); };
     const auto twoPlayers = [] { return dynamic_cast<MultiCampaignSelectionScreen*>(top()); };
     const struct {

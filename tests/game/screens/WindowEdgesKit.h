@@ -8,7 +8,6 @@
 #include "engine/graphics2d/Shapes.h"
 #include "engine/graphics2d/String2D.h"
 #include "engine/render/Renderer.h"
-#include "engine/render/RendererWin.h"
 #include "game/framework/GInputManager.h"
 #include "game/framework/LayersManager.h"
 #include "tests/support/Screen.h"
@@ -71,7 +70,7 @@ inline void widen(Extent& e, const Kestra::Graphics2D::IComponent2D& shape, floa
     float m[16];
     shape.modelMatrix(m);
     const LayersManager& l = *LayersManager::instance();
-    const Kestra::RendererWin* r = static_cast<Kestra::RendererWin*>(Kestra::getBase()->renderer);
+    const Kestra::Renderer* r = Kestra::getBase()->renderer;
     const double px = (m[0] * x + m[4] * y + m[12] - l.leftEdge()) * r->width() / l.viewWidth();
     const double py = (m[1] * x + m[5] * y + m[13] - l.topEdge()) * r->height() / l.viewHeight();
     e.left = std::min(e.left, px), e.right = std::max(e.right, px);
