@@ -3,9 +3,11 @@
 // under screenshots/, and where a part is drawn is found by drawing the frame with and without it.
 // The bottom bar and the volume sliders lie clear of the backgrounds' frames and bands.
 #include "game/screens/CampaignSetupScreens.h"
+#include "game/screens/CreditsScreen.h"
 #include "game/screens/MultiCampaignSelectionScreen.h"
 #include "game/screens/OptionsScreen.h"
 #include "game/screens/SlotSelectionScreen.h"
+#include "game/screens/TutorialsScreen.h"
 #include "game/screens/SingleBattleScreen.h"
 #include "tests/game/screens/FrontEndFixture.h"
 #include "tests/game/screens/WindowEdgesKit.h"
@@ -300,9 +302,9 @@ TEST_P(FrontEndShots, TheBarAndTheVolumeSlidersLieClearOfTheFramesAndBands)
         }
 }
 
-// Every screen of the way in, at either height, as the player reaches it from the main menu: each
-// rectangle and text it drew (its buttons, slots, rows, boxes, bar and cards) whole inside the
-// window, with no letters on its edge. Written as "screenshots/edges-<screen>-<height>.png".
+// Every screen of the way in and beside it, at either height, as the player reaches it from the
+// main menu: each rectangle and text it drew (its buttons, slots, rows, boxes, bar and cards) whole
+// inside the window, with no letters on its edge. Written as "screenshots/edges-<screen>-<height>.png".
 TEST_P(FrontEndShots, EveryScreenOfTheWayInStandsWholeInsideTheWindow)
 {
     MainMenuScreen* menu = startAtMainMenu(GetParam());
@@ -350,6 +352,9 @@ TEST_P(FrontEndShots, EveryScreenOfTheWayInStandsWholeInsideTheWindow)
              slots()->selectSlot(4);
          },
          [] { return dynamic_cast<MultiCampaignScreen*>(top()) != nullptr; }},
+        {"tutorials", [&] { menu->button(2)->activate(); }, [] { return dynamic_cast<TutorialsScreen*>(top()) != nullptr; }},
+        {"options", [&] { menu->button(3)->activate(); }, [] { return dynamic_cast<OptionsScreen*>(top()) != nullptr; }},
+        {"credits", [&] { menu->button(4)->activate(); }, [] { return dynamic_cast<CreditsScreen*>(top()) != nullptr; }},
     };
     for (const auto& s : screens) {
         SCOPED_TRACE(s.name);
