@@ -707,10 +707,12 @@ TEST_F(CityScreenTest, EveryFigureOfTheBarsAndTheBuildingPanelStandsBesideItsIco
 // "screenshots/city-edges-*.png".
 TEST_F(CityScreenTest, EveryPanelAndLineStandsWholeInsideTheWindow)
 {
+    // A slot's menu opens at the pointer: here at the lower right corner of the houses, the
+    // rightmost building.
     const struct {
         const char* name;
-        bool popup;
-    } states[] = {{"idle", false}, {"recruiting-popup", true}};
+        bool popup, menu;
+    } states[] = {{"idle", false, false}, {"recruiting-popup", true, false}, {"menu-at-the-right", false, true}};
     for (int height : {768, 600})
         for (const auto& state : states) {
             SCOPED_TRACE(std::to_string(height) + " " + state.name);
@@ -723,12 +725,20 @@ TEST_F(CityScreenTest, EveryPanelAndLineStandsWholeInsideTheWindow)
                 city->selectSlot(4);
                 screen->statsPanels()->openChoiceKind(0);
             }
+            if (state.menu) {
+                const SpriteHandle& houses = *CityView::of(services(), *city).sprite(3);
+                pointTo(houses.x() + houses.width() - layers().toCameraX(2), houses.y() + houses.height() - layers().toCameraY(2));
+                pressFrame();
+                releaseFrame();
+                ASSERT_TRUE(ContextMenuManager::instance()->isOpen());
+            }
             TestSupport::ScreenTest::screen().setFrameDelta(16.0f);
             WindowEdges::expectWholeInside(TestSupport::ScreenTest::screen(), game,
-                                           "city-edges-" + std::to_string(height) + "-" + state.name, state.popup ? 90 : 2);
+                                           "city-edges-" + std::to_string(height) + "-" + state.name, 90);
             if (state.popup) {
                 EXPECT_FALSE(screen->statsPanels()->buildingPanel().isHidden());
             }
+            ContextMenuManager::instance()->closeAll();
             GameStateStack::instance()->pop(1);
             cities().clearCities();
         }

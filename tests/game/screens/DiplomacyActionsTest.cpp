@@ -693,10 +693,12 @@ TEST_F(Tribute, TheListTheMenusAndThePanelStandWholeInsideTheWindow)
         players().addPlayer(key, true);
         ArmiesManager::instance()->addArmy(army({1}, key), uint16_t(0x0300 + key));
     }
+    // The menus open below and right of their row: on the list's first row and on its last shown.
     const struct {
         const char* name;
         bool menus, tribute;
-    } states[] = {{"list", false, false}, {"menus", true, false}, {"tribute", false, true}};
+        size_t row;
+    } states[] = {{"list", false, false, 0}, {"menus", true, false, 0}, {"menus-last-row", true, false, 3}, {"tribute", false, true, 0}};
     for (int height : {768, 600})
         for (const auto& state : states) {
             SCOPED_TRACE(std::to_string(height) + " " + state.name);
@@ -705,7 +707,7 @@ TEST_F(Tribute, TheListTheMenusAndThePanelStandWholeInsideTheWindow)
             auto* screen = openDiplomacy();
             ASSERT_GE(screen->rows().size(), 8u);
             if (state.menus) {
-                clickRow(*screen, kComputer);
+                clickRow(*screen, screen->rows()[state.row]->player()->tribeKey());
                 screen->spyMenu();
                 ASSERT_EQ(ContextMenuManager::instance()->levelCount(), 2u);
             }
