@@ -9,6 +9,7 @@
 #include "game/screens/ScreenRenders.h"
 #include "game/screens/UnitStatsCard.h"
 #include "tests/game/screens/ArmyScreensKit.h"
+#include "tests/game/screens/WindowEdgesKit.h"
 
 #include <algorithm>
 
@@ -248,6 +249,20 @@ TEST_F(SpyScreen, ScreenshotsAtBothHeights)
         EXPECT_TRUE(frame.boundingBox(white, {pixelX(ox + px(55)), pixelY(oy + py(160)), pixelX(ox + px(120)),
                                               pixelY(oy + py(200))}))
             << TestSupport::saveFailedFrame(frame);
+        GameStateStack::instance()->pop(1);
+    }
+}
+
+// A full army spied on stands whole inside the window at both heights: its cells, bars, card and
+// title, with no letters on the window's edge. Written as "screenshots/army-spy-edges-*.png".
+TEST_F(SpyScreen, AFullArmyStandsWholeInsideTheWindow)
+{
+    for (int height : {768, 600}) {
+        SCOPED_TRACE(height);
+        useHeight(height);
+        auto shown = army({0, 5, 13, 22, 7, 9});
+        openSpy(shown.get());
+        WindowEdges::expectWholeInside(TestSupport::ScreenTest::screen(), game, "army-spy-edges-" + std::to_string(height));
         GameStateStack::instance()->pop(1);
     }
 }
