@@ -304,7 +304,8 @@ TEST_P(FrontEndShots, TheBarAndTheVolumeSlidersLieClearOfTheFramesAndBands)
 
 // Every screen of the way in and beside it, at either height, as the player reaches it from the
 // main menu: each rectangle and text it drew (its buttons, slots, rows, boxes, bar and cards) whole
-// inside the window, with no letters on its edge. Written as "screenshots/edges-<screen>-<height>.png".
+// inside the window, with no letters on its edge; the campaign lists with each row's description.
+// Written as "screenshots/edges-<screen>-<height>.png".
 TEST_P(FrontEndShots, EveryScreenOfTheWayInStandsWholeInsideTheWindow)
 {
     MainMenuScreen* menu = startAtMainMenu(GetParam());
@@ -361,6 +362,13 @@ TEST_P(FrontEndShots, EveryScreenOfTheWayInStandsWholeInsideTheWindow)
         s.reach();
         ASSERT_TRUE(s.there()) << "not reached";
         WindowEdges::expectWholeInside(screen(), game, "edges-" + shot(s.name));
+        // A campaign list shows each row's description in turn, the longest among them.
+        if (auto* setup = dynamic_cast<CampaignSetupScreen*>(top()))
+            for (size_t row = 1; row < setup->rows().size(); ++row) {
+                SCOPED_TRACE(row);
+                setup->showDescription(*setup->rows()[row]);
+                WindowEdges::expectWholeInside(screen(), game, "edges-" + shot(std::string(s.name) + "-" + std::to_string(row)));
+            }
         answerCards(false);
         popToMainMenu();
         frames(1);
