@@ -549,6 +549,38 @@ inline const std::vector<Probe> kMapPanel = {{1000, 130, {58, 48, 38}}};
 inline const std::vector<Probe> kSaveMenu = {{812, 600, {40, 33, 28}}, {812, 680, {40, 33, 28}}};
 constexpr int kSaveMenuRowX = 800;
 inline const std::vector<Probe> kSavedCard = {{470, 440, {9, 104, 6}}, {400, 340, {51, 42, 35}}};
+// "The Persian Way", the ninth row of the campaign list (four clicks on the list's down arrow bring
+// it to the bottom row), and its intro card (its box over the dimmed map, not the loading notice).
+constexpr int kPersianWayDownClicks = 4, kListBottomRowY = 418;
+inline const std::vector<Probe> kPersianIntro = {{512, 260, {50, 42, 36}}, {1000, 130, {58, 48, 38}, false}};
+// The diplomacy screen (its dark blue, the bar's Exit), any card over it, and the tribute panel (its
+// Pay and Cancel and its dark body over the screen).
+inline const std::vector<Probe> kDiplomacy = {{60, 600, {8, 10, 22}}, {940, 744, {63, 141, 68}}};
+inline const std::vector<Probe> kDiplomacyCard = {{60, 600, {8, 10, 22}, false}, {940, 744, {63, 141, 68}, false}};
+inline const std::vector<Probe> kTributePanel = {{380, 510, {49, 122, 56}}, {660, 510, {49, 122, 56}}, {300, 300, {38, 33, 30}}};
+
+// From the main menu: Campaign, slot 0, "The Persian Way"; Persia is its one nation: Return takes
+// it, and the intro card's OK once lit, to the map without a card. Steps saved as <prefix><first>-slots
+// to <prefix><first + 5>-campaign-map.
+inline void beginThePersianWay(const GameWindow& game, const std::string& prefix, int first)
+{
+    const auto step = [&](int n, const std::string& name) { return prefix + std::to_string(first + n) + "-" + name; };
+    game.click(710, 171);
+    ASSERT_TRUE(game.waitFor(kSlots, step(0, "slots")));
+    game.click(kSlotX, slotY(0));
+    ASSERT_TRUE(game.waitFor(kCampaignList, step(1, "campaign-list")));
+    for (int i = 0; i < kPersianWayDownClicks; ++i)
+        game.click(506, 444);
+    ASSERT_TRUE(game.waitFor(listScrolledBy(kPersianWayDownClicks), step(2, "campaign-list-scrolled")));
+    game.click(275, kListBottomRowY);
+    ASSERT_TRUE(game.waitFor(kChoiceCard, step(3, "player-choice-card")));
+    game.key("Return");
+    ASSERT_TRUE(game.waitFor(kPersianIntro, step(4, "intro-card")));
+    ASSERT_TRUE(game.waitForCardLit(step(4, "intro-card-lit")));
+    game.key("Return");
+    game.park();
+    ASSERT_TRUE(game.waitFor(kMapPanel, step(5, "campaign-map")));
+}
 
 // The pointer moved to a place and shown there: the game has read every event sent before (its
 // events come in order).

@@ -1,4 +1,4 @@
-// Keys and clicks typed ahead, made while the frame that first shows a card or a menu is being drawn, through the X server at the real game: none of them acts on that card or menu; and a click made a moment after the pointer came to rest by the map's edge lands on the map as it was seen.
+// Keys and clicks typed ahead, made while the frame that first shows a card or a menu is being drawn, through the X server at the real game: none of them acts on that card or menu; a click made a moment after the pointer came to rest by the map's edge lands on the map as it was seen; and a diplomacy row is marked by a click, not by the pointer resting over it.
 //
 // The game's test build (game_held_frames) holds the frame that first shows something new before
 // its swap while the test asks it to (MERIDAN_HOLD_FRAME): the test sends its keys and clicks then,
@@ -359,4 +359,67 @@ TEST_F(TypedAheadProgram, AClickAMomentAfterThePointerCameToRestByTheMapsEdgeLan
         "the view scrolled under the pointer resting by the edge",
         [&](const TestSupport::Frame& frame) { return mapChanges(after, frame) > kMapSamples / 4; },
         "32-map-scrolled-by-the-resting-pointer"));
+}
+
+namespace {
+
+// The map's Diplomacy (the panel's second action button). The diplomacy screen's rows, Sumer's then
+// Assyria's, 75 pixels apart: the marked one framed in white, its frame's left edge at 44.
+constexpr int kDiplomacyX = 952, kDiplomacyY = 384;
+constexpr int kNationRowX = 170, kSumerRowY = 240, kAssyriaRowY = 315;
+std::vector<Probe> rowMarked(int rowY, bool marked = true) { return {{44, rowY, {248, 244, 232}, marked}}; }
+// An actions menu opens at the pointer, its rows 32 pixels apart from 8 below it: Spy, Pay tribute,
+// Declare war, Cancel; the row under the pointer lit (at first the first, 16 below the pointer).
+constexpr int kActionRowsBelow = 8, kActionRowPitch = 32;
+std::vector<Probe> actionsMenuAt(int y, bool shown = true) { return {{100, y + 16, {35, 56, 21}, shown}}; }
+
+}  // namespace
+
+// On the diplomacy screen a row is marked by what the player does: the pointer left resting over
+// Assyria's row as the screen comes out from under a card marks nothing; a click there marks the
+// row, and a second click opens its actions, whose row the player aims at 300 ms after they
+// showed takes his one click (his own click opened them: no second click is needed).
+TEST_F(TypedAheadProgram, ADiplomacyRowIsMarkedByAClickNotByAPointerRestingOverIt)
+{
+    const GameWindow& game = *gameWindow;
+    ASSERT_NO_FATAL_FAILURE(beginThePersianWay(game, "", 70));
+
+    // Sumer's row, marked as the screen comes up, opens its actions at a click; Declare war asks.
+    game.click(kDiplomacyX, kDiplomacyY);
+    game.park();
+    ASSERT_TRUE(game.waitFor(kDiplomacy, "75-diplomacy"));
+    ASSERT_TRUE(game.waitFor(rowMarked(kSumerRowY), "75-diplomacy-sumer-marked", 0));
+    game.click(kNationRowX, kSumerRowY);
+    ASSERT_TRUE(game.waitFor(actionsMenuAt(kSumerRowY), "76-sumer-actions"));
+    game.click(kNationRowX, kSumerRowY + kActionRowsBelow + 2 * kActionRowPitch);
+    ASSERT_TRUE(game.waitFor(kDiplomacyCard, "77-declare-war-question"));
+    ASSERT_TRUE(game.waitForCardLit("77-declare-war-question-lit"));
+
+    // The pointer onto Assyria's row under the question, then Escape: the screen comes back with
+    // the pointer resting there, and Sumer's row stays the marked one.
+    ASSERT_TRUE(hoverShown(game, kNationRowX, kAssyriaRowY, "78-pointer-over-assyria-under-the-question"));
+    game.key("Escape");
+    ASSERT_TRUE(game.waitFor(kDiplomacy, "79-diplomacy-again"));
+    ASSERT_TRUE(game.waitForStill()) << "the diplomacy screen never came to rest";
+    EXPECT_TRUE(game.waitFor(rowMarked(kAssyriaRowY, false), "79-assyria-not-marked-under-the-resting-pointer", 0))
+        << "the pointer resting over Assyria's row marked it";
+    EXPECT_TRUE(game.waitFor(rowMarked(kSumerRowY), "79-sumer-still-marked", 0));
+
+    // A click where the pointer rests marks the row and opens nothing; a second opens its actions.
+    TestSupport::commandOutput("xdotool click --window " + window + " 1");
+    ASSERT_TRUE(game.waitFor(rowMarked(kAssyriaRowY), "80-assyria-marked-by-a-click"));
+    ASSERT_TRUE(game.waitForStill()) << "the diplomacy screen never came to rest";
+    EXPECT_TRUE(game.waitFor(actionsMenuAt(kAssyriaRowY, false), "80-no-actions-after-one-click", 0))
+        << "one click on a row not marked opened its actions";
+    TestSupport::commandOutput("xdotool click --window " + window + " 1");
+    ASSERT_TRUE(game.waitFor(actionsMenuAt(kAssyriaRowY), "81-assyria-actions"));
+    // 300 ms after they were seen (as a player aims), the pointer onto Pay tribute, its row lit
+    // once the game has it there, and one click: the tribute panel.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    game.pointAt(kNationRowX, kAssyriaRowY + kActionRowPitch + 16);
+    ASSERT_TRUE(game.waitFor(actionsMenuAt(kAssyriaRowY + kActionRowPitch), "82-pay-tribute-lit"));
+    TestSupport::commandOutput("xdotool click --window " + window + " 1");
+    game.park();
+    EXPECT_TRUE(game.waitFor(kTributePanel, "83-tribute-panel"))
+        << "a click on Pay tribute 300 ms after the actions showed was not taken";
 }

@@ -460,13 +460,11 @@ TEST(WayInProgram, OptionsASingleBattleAndACampaignContinuedAfterItsAutosaveAcro
 
 namespace {
 
-// "The Persian Way", the ninth row of the campaign list: four clicks on the list's down arrow
-// bring it to the bottom row. Its map is 16 x 12 hexes of 76 x 66 pixels (odd rows shifted by
+// "The Persian Way" (begun by beginThePersianWay): its map is 16 x 12 hexes of 76 x 66 pixels (odd rows shifted by
 // 38) over a background of 16 x 75 + 37 + 184 by 12 x 66 + 16 pixels, so the view scrolls at
 // most 397 pixels across and 40 down: Persepolis (2, 8) and the hexes beside it lie at the left
 // edge, their rows between 488 and 594 pixels down whether the view stands at the top or the
 // bottom; row 540 hits them either way.
-constexpr int kPersianRowDownClicks = 4;
 constexpr int kPersepolisX = 190, kHexRowY = 540;
 // Hex (3, 8), east of Persepolis, where the raised army stands, and (4, 8) east of it.
 constexpr int kEastX = 266, kFarEastX = 342;
@@ -487,8 +485,6 @@ constexpr int kLineLeft = 45, kLineRight = 560, kLineTop = 672, kLineBottom = 69
 const std::vector<Probe>& kPersianMap = kMapPanel;
 // Any card over the map (the menu panel dimmed under it).
 const std::vector<Probe> kCardOverMap = {{1000, 130, {83, 79, 75}}};
-// The intro card (its box over the dimmed map, not the loading notice).
-const std::vector<Probe> kPersianIntro = {{512, 260, {50, 42, 36}}, {1000, 130, {58, 48, 38}, false}};
 // The city screen: both arrows, the bar's Close; with a task its Cancel above.
 const std::vector<Probe> kCityScreen = {{60, 30, {62, 150, 70}}, {960, 30, {62, 150, 70}}, {900, 744, {63, 141, 68}}};
 const std::vector<Probe> kCityTask = {{60, 30, {62, 150, 70}}, {900, 698, {63, 141, 68}}};
@@ -510,10 +506,8 @@ const std::vector<Probe> kBarracksMenu = {{385, 326, kMenuBody}, {385, 340, kMen
 // management screen (form the army?), the card's body between them.
 const std::vector<Probe> kOnceOrRepeat = {{330, 446, {9, 117, 6}}, {690, 446, {9, 117, 6}}, {512, 446, {41, 34, 28}}};
 const std::vector<Probe> kFormArmyCard = {{335, 428, {9, 118, 6}}, {690, 428, {9, 118, 6}}, {512, 428, {40, 33, 29}}};
-// The diplomacy screen (its dark blue, the bar's Exit), Sumer's row, an action menu's lit first
-// row, a card with OK and Cancel, any card over the screen; ten gold of tribute.
-const std::vector<Probe> kDiplomacy = {{60, 600, {8, 10, 22}}, {940, 744, {63, 141, 68}}};
-const std::vector<Probe> kDiplomacyCard = {{60, 600, {8, 10, 22}, false}, {940, 744, {63, 141, 68}, false}};
+// On the diplomacy screen: Sumer's row, an action menu's lit first row, a card with OK and Cancel;
+// ten gold of tribute.
 const std::vector<Probe> kActionMenu = {{100, 256, {35, 56, 21}}};
 const std::vector<Probe> kTwoButtonCard = {{330, 520, {8, 129, 6}}, {600, 520, {9, 129, 6}}};
 constexpr int kSumerX = 170, kSumerY = 240, kTribute = 10;
@@ -527,10 +521,8 @@ constexpr TestSupport::Rgb kUnitBase = {222, 179, 74};
 const std::vector<Probe> kTwoUnitsMoved = {
     {77, 314, kUnitBase, false}, {200, 314, kUnitBase, false}, {683, 314, kUnitBase}, {805, 314, kUnitBase}};
 const std::vector<Probe> kOneUnitMoved = {{77, 314, kUnitBase, false}, {683, 314, kUnitBase}, {805, 314, kUnitBase, false}};
-// The spy menu (its dark row right of the actions' menu); the tribute panel (its Pay and Cancel and
-// its dark body over the diplomacy screen).
+// The spy menu (its dark row right of the actions' menu).
 const std::vector<Probe> kSpyMenu = {{250, 343, kMenuBody}};
-const std::vector<Probe> kTributePanel = {{380, 510, {49, 122, 56}}, {660, 510, {49, 122, 56}}, {300, 300, {38, 33, 30}}};
 // On the map, in the rows of Persepolis and its neighbours wherever the view stands: an army's blue
 // base under the centre of its hex, and the ring of the selected hex on its left edge, 38 pixels
 // left of the centre.
@@ -664,22 +656,7 @@ TEST(WayInProgram, ACampaignBuiltInRecruitedSplitMergedSpiedAndPaidThenContinued
         ASSERT_TRUE(game.waitFor(kLogo, "e1-logo"));
         ASSERT_TRUE(game.skipLogos());
         ASSERT_TRUE(game.waitFor(kMainMenu, "e2-main-menu"));
-        game.click(710, 171);
-        ASSERT_TRUE(game.waitFor(kSlots, "e3-slots"));
-        game.click(512, 125);
-        ASSERT_TRUE(game.waitFor(kCampaignList, "e4-campaign-list"));
-        for (int i = 0; i < kPersianRowDownClicks; ++i)
-            game.click(506, 444);
-        ASSERT_TRUE(game.waitFor(listScrolledBy(kPersianRowDownClicks), "e5-campaign-list-scrolled"));
-        game.click(275, kMainRowY);
-        // Persia is the campaign's one nation: Return takes it, and the intro card's OK too.
-        ASSERT_TRUE(game.waitFor(kChoiceCard, "e6-player-choice-card"));
-        game.key("Return");
-        ASSERT_TRUE(game.waitFor(kPersianIntro, "e7-intro-card"));
-        ASSERT_TRUE(game.waitForCardLit("e7-intro-card-lit"));
-        game.key("Return");
-        game.park();
-        ASSERT_TRUE(game.waitFor(kPersianMap, "e8-campaign-map"));
+        ASSERT_NO_FATAL_FAILURE(beginThePersianWay(game, "e", 3));
 
         // Persepolis: its free slot 6's menu, the civil buildings' popup, the Inn, Build: the task
         // line and the bar's Cancel show.
