@@ -784,8 +784,14 @@ TEST(WayInProgram, ACampaignBuiltInRecruitedSplitMergedSpiedAndPaidThenContinued
         ASSERT_TRUE(game.waitFor(kTwoButtonCard, "e38-city-to-spy-on"));
         game.click(385, 515);
         game.park();
-        ASSERT_TRUE(game.waitFor(kDiplomacyCard, "e39-spy-outcome"));
-        ASSERT_TRUE(game.waitForCardLit("e39-spy-outcome-lit"));
+        // The mission's outcome: a card with OK alone, lit (the city's card, lit with two buttons,
+        // stands until the game has taken the click, which a slow game takes late).
+        ASSERT_TRUE(game.waitForSign(
+            "the spy's outcome card with OK alone, lit",
+            [](const TestSupport::Frame& frame) {
+                return GameWindow::matches(frame, kDiplomacyCard) && cardButtons(frame) == CardButtons::Ok;
+            },
+            "e39-spy-outcome"));
         game.key("Return");
         ASSERT_TRUE(game.waitFor(kDiplomacy, "e40-diplomacy-after-spying"));
         EXPECT_GT(changedPixels(beforeSpying, game.capture(), 880, 480, 960, 500), 20) << "the treasury line";
