@@ -377,12 +377,14 @@ std::vector<Probe> actionsMenuAt(int y, bool shown = true) { return {{100, y + 1
 
 // On the diplomacy screen a row is marked by what the player does: the pointer left resting over
 // Assyria's row as the screen comes out from under a card marks nothing; a click there marks the
-// row, and a second click opens its actions, whose row the player aims at 300 ms after they
-// showed takes his one click (his own click opened them: no second click is needed).
+// row, and a second click opens its actions, whose row lit under the pointer takes one click
+// (his own click opened them: no second click is needed).
 TEST_F(TypedAheadProgram, ADiplomacyRowIsMarkedByAClickNotByAPointerRestingOverIt)
 {
     const GameWindow& game = *gameWindow;
-    ASSERT_NO_FATAL_FAILURE(beginThePersianWay(game, "", 70));
+    // A click of the mouse where the pointer is (XTest's, as the mouse makes it: not moved first).
+    const auto clickWhereThePointerIs = [] { TestSupport::commandOutput("xdotool click 1"); };
+    ASSERT_NO_FATAL_FAILURE(beginThePersianWay(game, "", 69));
 
     // Sumer's row, marked as the screen comes up, opens its actions at a click; Declare war asks.
     game.click(kDiplomacyX, kDiplomacyY);
@@ -406,20 +408,20 @@ TEST_F(TypedAheadProgram, ADiplomacyRowIsMarkedByAClickNotByAPointerRestingOverI
     EXPECT_TRUE(game.waitFor(rowMarked(kSumerRowY), "79-sumer-still-marked", 0));
 
     // A click where the pointer rests marks the row and opens nothing; a second opens its actions.
-    TestSupport::commandOutput("xdotool click --window " + window + " 1");
-    ASSERT_TRUE(game.waitFor(rowMarked(kAssyriaRowY), "80-assyria-marked-by-a-click"));
+    clickWhereThePointerIs();
+    const int clicked = game.waitForAny({rowMarked(kAssyriaRowY), actionsMenuAt(kAssyriaRowY)}, "80-assyria-marked-by-a-click");
+    ASSERT_EQ(clicked, 0) << (clicked > 0 ? "one click on a row not marked opened its actions" : "a click did not mark the row");
     ASSERT_TRUE(game.waitForStill()) << "the diplomacy screen never came to rest";
     EXPECT_TRUE(game.waitFor(actionsMenuAt(kAssyriaRowY, false), "80-no-actions-after-one-click", 0))
         << "one click on a row not marked opened its actions";
-    TestSupport::commandOutput("xdotool click --window " + window + " 1");
+    clickWhereThePointerIs();
     ASSERT_TRUE(game.waitFor(actionsMenuAt(kAssyriaRowY), "81-assyria-actions"));
-    // 300 ms after they were seen (as a player aims), the pointer onto Pay tribute, its row lit
-    // once the game has it there, and one click: the tribute panel.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The actions lit their first row: they take clicks. The pointer onto Pay tribute, its row lit
+    // under it, and one click: the tribute panel.
     game.pointAt(kNationRowX, kAssyriaRowY + kActionRowPitch + 16);
     ASSERT_TRUE(game.waitFor(actionsMenuAt(kAssyriaRowY + kActionRowPitch), "82-pay-tribute-lit"));
-    TestSupport::commandOutput("xdotool click --window " + window + " 1");
+    clickWhereThePointerIs();
     game.park();
     EXPECT_TRUE(game.waitFor(kTributePanel, "83-tribute-panel"))
-        << "a click on Pay tribute 300 ms after the actions showed was not taken";
+        << "a click on Pay tribute, lit, was not taken";
 }

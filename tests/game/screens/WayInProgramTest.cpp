@@ -260,7 +260,7 @@ int musicKnobX(const TestSupport::Frame& frame)
 constexpr int kHardX = 680, kHardY = 283, kNoMovesX = 680, kNoMovesY = 396;
 // The music slider's knob line (a click sets the volume there), the knob at the default volume.
 constexpr int kLowMusicX = 283, kMusicY = 40, kMiddleMusicX = 344;
-constexpr int kMainRowY = 418, kSecondNationX = 512, kSecondNationY = 320;
+constexpr int kSecondNationX = 512, kSecondNationY = 320;
 const std::vector<Probe> kOptions = {{25, 400, {72, 50, 24}}, {940, 740, {67, 147, 72}}};
 // Hard and None lit green.
 const std::vector<Probe> kOptionsKept = {
@@ -321,7 +321,7 @@ void beginMainAsPersia(const GameWindow& game, const std::string& prefix)
     // The list's down arrow shows the sixth row at the bottom.
     game.click(506, 444);
     ASSERT_TRUE(game.waitFor(listScrolledBy(1), prefix + "12-campaign-list-scrolled"));
-    game.click(275, kMainRowY);
+    game.click(275, kListBottomRowY);
     ASSERT_TRUE(game.waitFor(kChoiceCard, prefix + "13-player-choice-card"));
     game.click(kSecondNationX, kSecondNationY);
     ASSERT_TRUE(game.waitForSign("the second nation's row marked", secondNationLit, prefix + "14-second-nation-chosen"));
