@@ -8,6 +8,7 @@
 #include "game/screens/OptionsScreen.h"
 #include "game/screens/SlotSelectionScreen.h"
 #include "game/screens/TutorialsScreen.h"
+#include "game/ui/PagedTextCard.h"
 #include "game/screens/SingleBattleScreen.h"
 #include "tests/game/screens/FrontEndFixture.h"
 #include "tests/game/screens/WindowEdgesKit.h"
@@ -372,5 +373,28 @@ TEST_P(FrontEndShots, EveryScreenOfTheWayInStandsWholeInsideTheWindow)
         answerCards(false);
         popToMainMenu();
         frames(1);
+    }
+}
+
+// Every tutorial hint's card over the main menu, each of its pages in turn, stands whole inside the
+// window at either height, with no letters on its edge. Written as
+// "screenshots/edges-hint-<topic>-<height>.png" (the first page).
+TEST_P(FrontEndShots, EveryHintCardStandsWholeInsideTheWindow)
+{
+    ASSERT_NE(startAtMainMenu(GetParam()), nullptr);
+    for (unsigned topic = 0; topic < TutorialHintsManager::kTopicCount; ++topic) {
+        SCOPED_TRACE(topic);
+        TutorialHintsManager::instance()->show(topic, false);
+        const auto& requests = RUSureDialog::instance()->requests();
+        ASSERT_FALSE(requests.empty()) << "no card";
+        auto* card = dynamic_cast<PagedTextCard*>(requests.front().card.get());
+        ASSERT_NE(card, nullptr);
+        for (size_t page = 0; page < card->pageCount(); ++page) {
+            SCOPED_TRACE(page);
+            if (page > 0)
+                card->nextPage();
+            WindowEdges::expectWholeInside(screen(), game, "edges-" + shot("hint-" + std::to_string(topic)));
+        }
+        answerCards(true);
     }
 }

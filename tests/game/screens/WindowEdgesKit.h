@@ -96,11 +96,17 @@ inline std::vector<Drawn> drawnIn(const FrameLayers& frame)
                         widen(e, *r, x, y);
                 what = "a rectangle";
             } else if (const auto* s = dynamic_cast<const Kestra::Graphics2D::String2D*>(child.get())) {
+                // A glyph is a quad of four corners, (x0, y0) first and (x1, y1) third; a space is
+                // one of no width, which may stand past its line's end where the line breaks.
                 const auto& v = s->vertexBuffer();
-                if (v.vertexCount == 0)
-                    continue;
-                for (int32_t k = 0; k < v.vertexCount; ++k)
-                    widen(e, *s, v.positions[size_t(k) * 3], v.positions[size_t(k) * 3 + 1]);
+                for (int32_t g = 0; g + 3 < v.vertexCount; g += 4) {
+                    const float* first = &v.positions[size_t(g) * 3];
+                    const float* third = &v.positions[size_t(g + 2) * 3];
+                    if (first[0] == third[0] || first[1] == third[1])
+                        continue;
+                    widen(e, *s, first[0], first[1]);
+                    widen(e, *s, third[0], third[1]);
+                }
                 what = "the text \"" + std::string(s->text().begin(), s->text().end()) + "\"";
                 std::replace(what.begin(), what.end(), '\n', ' ');
             } else {
