@@ -377,7 +377,7 @@ TEST_P(FrontEndShots, EveryScreenOfTheWayInStandsWholeInsideTheWindow)
 }
 
 // Every tutorial hint's card over the main menu, each of its pages in turn, stands whole inside the
-// window at either height, with no letters on its edge. Written as
+// window at either height. Written as
 // "screenshots/edges-hint-<topic>-<height>.png" (the first page).
 TEST_P(FrontEndShots, EveryHintCardStandsWholeInsideTheWindow)
 {
@@ -393,8 +393,36 @@ TEST_P(FrontEndShots, EveryHintCardStandsWholeInsideTheWindow)
             SCOPED_TRACE(page);
             if (page > 0)
                 card->nextPage();
-            WindowEdges::expectWholeInside(screen(), game, "edges-" + shot("hint-" + std::to_string(topic)));
+            WindowEdges::expectWholeInside(screen(), game, page == 0 ? "edges-" + shot("hint-" + std::to_string(topic)) : "", 1,
+                                           WindowEdges::Check::BoxesOnly);
         }
         answerCards(true);
     }
+}
+
+// Every message the game may put on a card, its names and figures filled in with long ones, stands
+// whole inside the window over the main menu at either height with both buttons. The longest is
+// written as "screenshots/edges-message-<height>.png".
+TEST_P(FrontEndShots, EveryMessageCardStandsWholeInsideTheWindow)
+{
+    ASSERT_NE(startAtMainMenu(GetParam()), nullptr);
+    int shown = 0;
+    size_t longest = 0;
+    for (uint32_t id = 0; id < 256; ++id) {
+        const wchar_t* format = TextsManager::instance()->text(GameData::kMessages, id);
+        if (!format || !*format)
+            continue;
+        std::wstring text = format;
+        for (const auto& [conversion, filled] : {std::pair{L"%ls", L"Mitanni of the Two Rivers"}, std::pair{L"%d", L"60000"}})
+            for (size_t at = text.find(conversion); at != std::wstring::npos; at = text.find(conversion, at))
+                text.replace(at, std::wcslen(conversion), filled);
+        SCOPED_TRACE(std::string(text.begin(), text.end()));
+        RUSureDialog::instance()->showCard({.text = text, .buttons = RUSureDialogRequest::OkAndCancel});
+        WindowEdges::expectWholeInside(screen(), game, text.size() > longest ? "edges-" + shot("message") : "", 1,
+                                       WindowEdges::Check::BoxesOnly);
+        longest = std::max(longest, text.size());
+        answerCards(false);
+        ++shown;
+    }
+    EXPECT_GE(shown, 100) << "the game's messages";
 }

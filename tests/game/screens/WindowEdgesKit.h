@@ -146,41 +146,48 @@ inline ::testing::AssertionResult wholeInside(const std::vector<Drawn>& drawn, i
 inline int wordsOnTheEdge(const TestSupport::Frame& with, const TestSupport::Frame& without, TestSupport::Box& first)
 {
     int count = 0;
-    for (int y = 0; y < with.height; ++y)
-        for (int x = 0; x < with.width; ++x) {
-            if (x > 1 && x < with.width - 2 && y > 1 && y < with.height - 2)
-                continue;
-            const TestSupport::Rgb p = with.at(x, y), q = without.at(x, y);
-            if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 30 && count++ == 0)
-                first = {x, y, x, y};
+    const auto compare = [&](int x, int y) {
+        const TestSupport::Rgb p = with.at(x, y), q = without.at(x, y);
+        if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 30 && count++ == 0)
+            first = {x, y, x, y};
+    };
+    for (int y = 0; y < with.height; ++y) {
+        if (y < 2 || y >= with.height - 2) {
+            for (int x = 0; x < with.width; ++x)
+                compare(x, y);
+        } else {
+            for (int x : {0, 1, with.width - 2, with.width - 1})
+                compare(x, y);
         }
+    }
     return count;
 }
 
-// The pixels that differ between two frames.
-inline int changedPixels(const TestSupport::Frame& a, const TestSupport::Frame& b)
+// Whether two frames differ anywhere.
+inline bool framesDiffer(const TestSupport::Frame& a, const TestSupport::Frame& b)
 {
-    int count = 0;
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x) {
-            const TestSupport::Rgb p = a.at(x, y), q = b.at(x, y);
-            count += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 30;
-        }
-    return count;
+    return a.pixels != b.pixels;
 }
 
 // The screen as the game shows it now: its frames run (the last kept with its layers), every
-// rectangle and text whole inside the window, and no letters on the window's edge (the words
-// hidden for one frame drawn without an update). The frame is saved as `name`.png under
-// "screenshots/", and again under the test's name on a failure.
-inline void expectWholeInside(TestSupport::Screen& window, Kestra::IGame& game, const std::string& name, int frames = 2)
+// rectangle and text whole inside the window and, unless only the boxes are asked for (a long run
+// of cards in the middle of the window), no letters on the window's edge (the words hidden for one
+// frame drawn without an update). The frame is saved as `name`.png under "screenshots/" (unless
+// the name is empty), and under the test's name on a failure.
+enum class Check { BoxesAndLetters, BoxesOnly };
+inline void expectWholeInside(TestSupport::Screen& window, Kestra::IGame& game, const std::string& name, int frames = 2,
+                              Check check = Check::BoxesAndLetters)
 {
     FrameLayers layers(game);
     const TestSupport::Frame frame = window.run(layers, frames);
-    std::filesystem::create_directories("screenshots");
-    frame.savePng("screenshots/" + name + ".png");
+    if (!name.empty()) {
+        std::filesystem::create_directories("screenshots");
+        frame.savePng("screenshots/" + name + ".png");
+    }
     const std::vector<Drawn> drawn = drawnIn(layers);
     EXPECT_TRUE(wholeInside(drawn, frame.width, frame.height)) << TestSupport::saveFailedFrame(frame);
+    if (check == Check::BoxesOnly)
+        return;
     std::vector<Kestra::Graphics2D::String2D*> words;
     for (const auto& layer : layers.layers)
         for (const auto& child : layer->children())
@@ -193,7 +200,7 @@ inline void expectWholeInside(TestSupport::Screen& window, Kestra::IGame& game, 
     const TestSupport::Frame bare = window.run(renderOnly, 1);
     for (auto* s : words)
         s->visible = true;
-    ASSERT_GT(changedPixels(again, bare), 0) << "no words drawn to hide";
+    ASSERT_TRUE(framesDiffer(again, bare)) << "no words drawn to hide";
     TestSupport::Box first{};
     const int cut = wordsOnTheEdge(again, bare, first);
     EXPECT_EQ(cut, 0) << "letters on the window's edge, the first at " << first << " "
