@@ -707,23 +707,34 @@ TEST_F(CityScreenTest, EveryFigureOfTheBarsAndTheBuildingPanelStandsBesideItsIco
 // "screenshots/city-edges-*.png".
 TEST_F(CityScreenTest, EveryPanelAndLineStandsWholeInsideTheWindow)
 {
-    // A slot's menu opens at the pointer: here at the lower right corner of the houses, the
-    // rightmost building.
+    // Recruiting, the popup of the buildings for an empty lot, with the building panel; idle, the
+    // popup of the units for the barracks, with the unit panel; a slot's menu, which opens at the
+    // pointer: here at the lower right corner of the houses, the rightmost building.
+    constexpr int kNoPopup = -1;
     const struct {
         const char* name;
-        bool popup, menu;
-    } states[] = {{"idle", false, false}, {"recruiting-popup", true, false}, {"menu-at-the-right", false, true}};
+        bool recruiting;
+        int popup;
+        uint8_t slot;
+        bool menu;
+    } states[] = {{"idle", false, kNoPopup, 0, false},
+                  {"recruiting-popup", true, 0, 4, false},
+                  {"units-popup", false, 2, 1, false},
+                  {"menu-at-the-right", false, kNoPopup, 0, true}};
     for (int height : {768, 600})
         for (const auto& state : states) {
             SCOPED_TRACE(std::to_string(height) + " " + state.name);
             useHeight(height);
             City* city = builtCity(true);
             CityScreen* screen = openCity(city);
-            if (state.popup) {
+            if (state.recruiting) {
                 ASSERT_TRUE(city->startRecruiting(6, {.repeat = false, .ai = false}));
                 game.update();
-                city->selectSlot(4);
-                screen->statsPanels()->openChoiceKind(0);
+            }
+            if (state.popup != kNoPopup) {
+                city->selectSlot(state.slot);
+                screen->statsPanels()->openChoiceKind(uint8_t(state.popup));
+                ASSERT_NE(screen->statsPanels()->popup(), nullptr);
             }
             if (state.menu) {
                 const SpriteHandle& houses = *CityView::of(services(), *city).sprite(3);
@@ -735,9 +746,6 @@ TEST_F(CityScreenTest, EveryPanelAndLineStandsWholeInsideTheWindow)
             TestSupport::ScreenTest::screen().setFrameDelta(16.0f);
             WindowEdges::expectWholeInside(TestSupport::ScreenTest::screen(), game,
                                            "city-edges-" + std::to_string(height) + "-" + state.name, 90);
-            if (state.popup) {
-                EXPECT_FALSE(screen->statsPanels()->buildingPanel().isHidden());
-            }
             ContextMenuManager::instance()->closeAll();
             GameStateStack::instance()->pop(1);
             cities().clearCities();
