@@ -77,6 +77,7 @@ trap stop_sanitizer_build EXIT
 sanitizer_targets=(sanitizer_stage_tests)
 if [ "$(nproc)" -ge 6 ]; then
   sanitizer_targets+=(sources_compile_alone)
+  echo "test.sh: $(nproc) processors: the sanitizer stage also parses every source alone (sources_compile_alone)"
 else
   echo "test.sh: $(nproc) processors: the check that every source compiles alone is left out (cmake --build build --target sources_compile_alone)"
 fi
