@@ -3,7 +3,8 @@
 // given the edit only when it is confirmed, the done questions and their
 // effect on movement, how each opener is left (pops, the new army's placement or its units given
 // back), the split's fall-back, a screenshot mid-drag, the unit card's figure inside the box
-// painted for it at both heights, and every empty place marked.
+// painted for it at both heights, every empty place marked, and the grids, the card and the
+// question whole inside the window.
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/TutorialHintsManager.h"

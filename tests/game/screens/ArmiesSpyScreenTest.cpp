@@ -1,6 +1,7 @@
 // The unit card and the army spy screen in the game's window over the built run folder: numbers
 // and badges by experience tier, the portrait handed over, tooltips only while the card shows, the
-// cells and their men bars, the pointer's marker, the title, the way out, and screenshots.
+// cells and their men bars, the pointer's marker, the title, the way out, screenshots, and a full
+// army whole inside the window.
 #include "game/framework/ArmySpriteProvider.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GameModeSettings.h"

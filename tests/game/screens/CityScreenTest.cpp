@@ -1,7 +1,8 @@
 // The city screen over a real city in the game's window: the bottom bar by garrison and task, the
 // task line coming and going, stepping between the owner's cities, the view-only flavour, the
-// requests the city leaves and the timer's close, the garrison's screens, and screenshots of a
-// recruiting city with the building popup open at 768 and 600 rows.
+// requests the city leaves and the timer's close, the garrison's screens, screenshots of a
+// recruiting city with the building popup open at 768 and 600 rows, and the screen whole inside
+// the window with its popups and menus.
 #include "engine/render/Renderer.h"
 #include "game/campaign/CampaignMapScreenModes.h"
 #include "game/campaign/CampaignSubScreens.h"

@@ -1,6 +1,7 @@
 // The diplomacy screen's actions over real players in the game's window: the action menu and spy
 // menu each target and treasury get, spy missions with a set draw, war and peace with their cards,
-// and the tribute panel's bounds, keys and payment, with screenshots of the menu and the panel.
+// and the tribute panel's bounds, keys and payment, with screenshots of the menu and the panel, and
+// the list, the menus and the panel whole inside the window.
 #include "engine/core/GameRandom.h"
 #include "engine/platform/Clock.h"
 #include "engine/platform/Presentation.h"

@@ -1,7 +1,8 @@
 // The way in as it is drawn, at 768 and 600 rows: the main menu, the two-player screen, the save
 // slots of a fixture "settings.sav", the campaign list and the "Loading..." splash. Each is saved
 // under screenshots/, and where a part is drawn is found by drawing the frame with and without it.
-// The bottom bar and the volume sliders lie clear of the backgrounds' frames and bands.
+// The bottom bar and the volume sliders lie clear of the backgrounds' frames and bands. Every screen
+// of the way in, every hint's card and every message's card stands whole inside the window.
 #include "game/screens/CampaignSetupScreens.h"
 #include "game/screens/CreditsScreen.h"
 #include "game/screens/MultiCampaignSelectionScreen.h"
