@@ -735,7 +735,7 @@ TEST_F(BattlesProgram, ASecondPressWithinAPersonsReactionIntervalAnswersNoBattle
 
     const TestSupport::Frame board = game.capture();
     game.hoverAt(940, 698);
-    TestSupport::commandOutput("xdotool click --window " + game.id + " --repeat 2 --delay 80 1");
+    TestSupport::commandOutput("xdotool click --repeat 2 --delay 80 1");
     const auto banner = [&](const TestSupport::Frame& now) {
         return showsBanner(board, now) && GameWindow::near(now.at(512, 30), kSky);
     };

@@ -256,7 +256,7 @@ TEST_F(KeysProgram, TheCampaignListLightsTheRowItDescribesHoweverItIsMoved)
     int lit = 0, first = 0;
     ASSERT_TRUE(litAndDescribed(game, lit, "l4-first-row-lit"));
 
-    const auto wheel = [&] { TestSupport::commandOutput("xdotool click --window " + windowId + " 5"); };
+    const auto wheel = [&] { TestSupport::commandOutput("xdotool click 5"); };
     const auto arrow = [&] { game.click(kDownArrowX, kDownArrowY); };
     struct Way {
         const char* name;
@@ -291,12 +291,12 @@ TEST_F(KeysProgram, TheCampaignListLightsTheRowItDescribesHoweverItIsMoved)
     const int before = firstRow(game.capture());
     TestSupport::waitUntil(
         [&] {
-            TestSupport::commandOutput("xdotool click --window " + windowId + " 4");
+            TestSupport::commandOutput("xdotool click 4");
             return TestSupport::waitUntil([&] { return firstRow(game.capture()) < before; }, 1000, 50);
         },
         kStepSeconds * 1000, 0);
     ASSERT_LT(firstRow(game.capture()), before) << "the wheel did not move the list back";
-    TestSupport::commandOutput("xdotool click --window " + windowId + " 1");
+    TestSupport::commandOutput("xdotool click 1");
     EXPECT_TRUE(game.waitForSign(
         "the campaign list gone after one click on the row under the pointer",
         [](const TestSupport::Frame& frame) { return !GameWindow::matches(frame, kCampaignList); },

@@ -352,15 +352,15 @@ public:
     {
         TestSupport::commandOutput("xdotool mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y));
     }
-    // Button 1 is the left one, 3 the right. The click waits until the game shows the pointer
-    // there (its cursor drawn over the place, a button lit under it), so that the press reaches
-    // what the pointer is over; then the pointer moves a pixel on, and the game showing it there
+    // Button 1 is the left one, 3 the right, made through XTest as the mouse makes it. The click
+    // waits until the game shows the pointer there (its cursor drawn over the place, a button lit
+    // under it), so that the press reaches what the pointer is over; then the pointer moves a pixel on, and the game showing it there
     // tells that it has taken the click (its events come in order), so that whatever moves the
     // pointer next does not move it from under the click, however slowly the game runs.
     void click(int x, int y, int button = 1) const
     {
         hoverAt(x, y);
-        TestSupport::commandOutput("xdotool click --window " + id + " " + std::to_string(button));
+        TestSupport::commandOutput("xdotool click " + std::to_string(button));
         hoverAt(x + 1, y);
     }
     // The pointer to a place, and the wait until the window shows it there.

@@ -159,7 +159,7 @@ protected:
     std::string clickThere(int x, int y, int button) const
     {
         return "xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
-               " click --window " + window + " " + std::to_string(button);
+               " click " + std::to_string(button);
     }
 
     LauncherTest::PrivateDisplay display;
@@ -307,7 +307,7 @@ TEST_F(TypedAheadProgram, ASecondPressWithinAPersonsReactionIntervalAnswersNoCar
     ASSERT_TRUE(moneyCard("57-money-card-treasury-full-behind"));
     const TestSupport::Frame money = game.capture();
     game.hoverAt(kMoneyOkX, kMoneyOkY);
-    TestSupport::commandOutput("xdotool click --window " + window + " --repeat 2 --delay 80 1");
+    TestSupport::commandOutput("xdotool click --repeat 2 --delay 80 1");
     ASSERT_TRUE(game.waitForCardChange(money)) << "a click on the money card's OK did not answer it";
     ASSERT_TRUE(moneyCard("58-treasury-card")) << "a double click on the money card answered the treasury card behind it";
     ASSERT_TRUE(hoverShown(game, kOnMapX, kOnMapY, "59-pointer-off-the-card"));
@@ -343,8 +343,7 @@ TEST_F(TypedAheadProgram, AClickAMomentAfterThePointerCameToRestByTheMapsEdgeLan
     const TestSupport::Frame before = game.capture();
     constexpr int kEdgeX = 1019, kEdgeY = 690;
     TestSupport::commandOutput("xdotool mousemove --window " + window + " " + std::to_string(kEdgeX) + " " +
-                               std::to_string(kEdgeY) + " sleep 0.15 click --window " + window +
-                               " 1 mousemove --window " + window + " " + std::to_string(kOnMapX) + " " +
+                               std::to_string(kEdgeY) + " sleep 0.15 click 1 mousemove --window " + window + " " + std::to_string(kOnMapX) + " " +
                                std::to_string(kOnMapY));
     ASSERT_TRUE(hoverShown(game, kOnMapX + 1, kOnMapY, "30-pointer-back-on-the-map"));
     ASSERT_TRUE(game.waitForStill()) << "the map never came to rest";
@@ -382,7 +381,7 @@ std::vector<Probe> actionsMenuAt(int y, bool shown = true) { return {{100, y + 1
 TEST_F(TypedAheadProgram, ADiplomacyRowIsMarkedByAClickNotByAPointerRestingOverIt)
 {
     const GameWindow& game = *gameWindow;
-    // A click of the mouse where the pointer is (XTest's, as the mouse makes it: not moved first).
+    // A click of the mouse where the pointer is (not moved first).
     const auto clickWhereThePointerIs = [] { TestSupport::commandOutput("xdotool click 1"); };
     ASSERT_NO_FATAL_FAILURE(beginThePersianWay(game, "", 69));
 
