@@ -265,6 +265,9 @@ const std::vector<Probe> kMap = {{1000, 130, {58, 48, 38}}, {870, 384, {63, 141,
 const TestSupport::Rgb kSky = {109, 121, 126}, kDimmedSky = {104, 109, 111};
 const std::vector<Probe> kAutoResolve = {{512, 30, kSky}, {940, 698, {63, 141, 68}}};
 const std::vector<Probe> kAutoResolveGreyed = {{512, 30, kSky}, {940, 698, {27, 61, 29}}};
+// The deployment's board taking keys: its bar's Ready lit, the ground above it where the battle's
+// automatic resolution comes.
+const std::vector<Probe> kDeployment = {{512, 30, kSky}, {940, 698, {30, 32, 20}}, {940, 744, {63, 141, 68}}};
 // Assyria's army figures stand on a red base a little below the hex's centre.
 const TestSupport::Rgb kAssyrianBase = {200, 52, 46};
 
@@ -386,6 +389,7 @@ void scrollHome(const GameWindow& game)
 bool fightToTheEnd(const GameWindow& game, const std::string& step, std::string& failed)
 {
     const auto start = Clock::now();
+    bool deploymentEnded = false;
     for (;;) {
         TestSupport::Frame before;
         if (game.waitForAny({kAutoResolve, kAutoResolveGreyed}, step + "-3-battle-started", 1, &before) >= 0)
@@ -394,17 +398,20 @@ bool fightToTheEnd(const GameWindow& game, const std::string& step, std::string&
             failed = step + ": waited " + std::to_string(kStartSeconds) + " s for the bar's automatic resolution";
             return false;
         }
-        // A card over the board (a war notice, "Begin the battle?") is answered OK; the board
-        // alone asks to end the deployment. The next key waits until the window shows this one's
-        // effect. Read from the last frame looked at: a board whose bar shows neither look of the
-        // automatic resolution is still in its deployment, which waits for this key.
+        // A card over the board (a war notice, "Begin the battle?") is answered OK; the deployment's
+        // board, its Ready lit, is ended by Return once. The next key waits until the window shows
+        // this one's effect (the card changed, the deployment's bar gone). Read from the last frame
+        // looked at; any other board (the battle's bar on its way) waits: a Return there would
+        // reach the player's turn and ask to end it.
         const Shown shown = classify(before);
         if (shown == Shown::OkCard || shown == Shown::TwoButtonCard) {
             game.key("Return");
             game.waitForCardChange(before);
-        } else if (shown == Shown::Battle) {
+        } else if (!deploymentEnded && GameWindow::matches(before, kDeployment)) {
             game.key("Return");
-            game.waitForChange(before);
+            deploymentEnded = game.waitForSign(
+                "the deployment's bar gone", [](const TestSupport::Frame& now) { return !GameWindow::matches(now, kDeployment); },
+                step + "-3-deployment-ended");
         }
     }
     // The bar answers only in the player's own turn (the computer's locks the input, and the bar
