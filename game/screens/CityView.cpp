@@ -383,7 +383,9 @@ bool CityView::hoverBuildingAt(float x, float y)
     if (!hit)
         return false;
     services_.input.setCursor(hit->isEmptySlot() ? kFreeSlotCursor : kBuildingCursor);
-    if (!hit->isSelected()) {
+    // Left where it was when the screen or a card over it came up, the pointer selects nothing:
+    // the player put it there for what was shown before.
+    if (!hit->isSelected() && !services_.input.pointerRests()) {
         city_.selectSlot(hit->slotIndex());
         services_.sounds.playEffect(SoundEffect::Hover);
         if (!city_.hasTask())

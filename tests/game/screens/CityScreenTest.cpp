@@ -16,6 +16,8 @@
 #include "game/ui/ContextMenuManager.h"
 #include "tests/game/screens/CityKit.h"
 #include "tests/game/screens/WindowEdgesKit.h"
+#include "game/framework/TutorialHintsManager.h"
+#include "tests/game/screens/PlayerPointerKit.h"
 #include "tests/support/FigureIcons.h"
 #include "tests/support/IdleScreen.h"
 
@@ -697,6 +699,85 @@ TEST_F(CityScreenTest, EveryFigureOfTheBarsAndTheBuildingPanelStandsBesideItsIco
         const int costY = pixelY(building.line(3).y()) + 27;
         EXPECT_TRUE(iconIn(frame, TestSupport::kCoinsIcon, leftOf(pixelX(building.line(3).x()), costY)));
         EXPECT_TRUE(iconIn(frame, TestSupport::kHourglassIcon, leftOf(pixelX(building.line(4).x()), costY)));
+        GameStateStack::instance()->pop(1);
+        cities().clearCities();
+    }
+}
+
+// The pointer left resting where the player answered a card over the city marks nothing under it:
+// the building or free site there is not lit nor described in the bottom panel (nor heard) until
+// the pointer moves. The pointer and the clicks come from the X server, as a player's do. Written as
+// "screenshots/city-resting-pointer-*.png".
+TEST_F(CityScreenTest, APointerRestingWhereACardWasAnsweredLightsNoBuildingUntilItMoves)
+{
+    const PlayerPointer::Pointer pointer([&] { TestSupport::ScreenTest::screen().run(game, 1); });
+    ASSERT_TRUE(pointer.ok()) << "no X window under the engine's";
+    // The pixels of a box that differ from another frame's, the pointer's own square left out.
+    const auto changed = [](const TestSupport::Frame& a, const TestSupport::Frame& b, int left, int top, int size,
+                            int pointerX, int pointerY) {
+        int count = 0;
+        for (int y = top; y < top + size; ++y)
+            for (int x = left; x < left + size; ++x)
+                if (std::abs(x - pointerX) > 40 || std::abs(y - pointerY) > 40)
+                    count += difference(a, b, x, y) > 30;
+        return count;
+    };
+    // The hint card the city shows on a first visit, its OK over a free site or over a building.
+    const struct {
+        const char* name;
+        std::vector<City::Slot> buildings;
+    } cases[] = {{"over-a-free-site", {{KindTownHall, 0}}},
+                 {"over-a-building", {{KindTownHall, 0}, {KindHouses, 0}, {KindWell, 0}, {KindBarracks, 0}, {KindVault, 0}, {KindMarket, 0}}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        City* city = cityWith(kHuman, c.buildings);
+        openCity(city);
+        CityView& view = CityView::of(services(), *city);
+        ASSERT_TRUE(pointer.moveTo(20, 20)) << "the game never had the pointer at the window's corner";
+        const uint8_t selected = city->selectedSlot();
+        const std::wstring caption = view.infoLabel(4)->text();
+        const TestSupport::Frame before = shot();
+        TutorialHintsManager::instance()->resetAll();
+        TutorialHintsManager::instance()->setEnabled(true);
+        game.update();
+        TutorialHintsManager::instance()->setEnabled(false);
+        ASSERT_TRUE(dialog().shown);
+        // The slot under the card's OK.
+        const SpriteHandle& ok = *dialog().okButton()->face();
+        const float okX = ok.x() + ok.width() / 2, okY = ok.y() + ok.height() / 2;
+        int slot = -1;
+        for (int s = City::kSlotCount - 1; s >= 0 && slot < 0; --s)
+            if (city->buildingInSlot(uint8_t(s)) && view.hitTest(uint8_t(s), okX, okY))
+                slot = s;
+        ASSERT_GE(slot, 0) << "no building under the card's OK";
+        ASSERT_NE(slot, selected);
+        const int pointerX = pixelX(okX), pointerY = pixelY(okY);
+        const SpriteHandle& picture = *view.sprite(uint8_t(slot));
+        const int boxLeft = pixelX(picture.x() + picture.width() / 2) - 75, boxTop = pixelY(picture.y() + picture.height()) - 150;
+
+        // The pointer onto OK under the card; once the card takes input, a click where it rests.
+        ASSERT_TRUE(pointer.moveTo(pointerX, pointerY)) << "the game never had the pointer on the card's OK";
+        ASSERT_TRUE(pointer.until([] { return input().takingInput(); })) << "the card never took input";
+        PlayerPointer::Pointer::click();
+        ASSERT_TRUE(pointer.until([] { return !dialog().shown; })) << "the click never answered the card";
+        game.update();
+        game.update();
+        const TestSupport::Frame resting = shot();
+        keep(resting, std::string("city-resting-pointer-") + c.name);
+        const int restingChange = changed(before, resting, boxLeft, boxTop, 150, pointerX, pointerY);
+        EXPECT_EQ(city->selectedSlot(), selected) << "the resting pointer selected slot " << slot;
+        EXPECT_EQ(view.infoLabel(4)->text(), caption) << "the resting pointer's slot took the bottom panel";
+        EXPECT_LT(restingChange, 200) << "the slot under the resting pointer lit up";
+
+        // The pointer moved a few pixels, still over the slot: it lights it and describes it.
+        ASSERT_TRUE(pointer.moveTo(pointerX + 4, pointerY + 2));
+        game.update();
+        const TestSupport::Frame moved = shot();
+        keep(moved, std::string("city-moved-pointer-") + c.name);
+        EXPECT_EQ(city->selectedSlot(), slot) << "the moving pointer did not select the slot under it";
+        EXPECT_NE(view.infoLabel(4)->text(), caption);
+        EXPECT_GT(changed(before, moved, boxLeft, boxTop, 150, pointerX + 4, pointerY + 2), restingChange + 1000)
+            << "the slot under the moving pointer did not light up";
         GameStateStack::instance()->pop(1);
         cities().clearCities();
     }

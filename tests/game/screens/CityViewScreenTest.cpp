@@ -156,9 +156,13 @@ protected:
         const LayersManager* layers = LayersManager::instance();
         return {layers->leftEdge() + layers->toCameraX(x), layers->topEdge() + layers->toCameraY(y)};
     }
+    // The pointer moved to the pixel, then the view's hover there.
     static bool hover(City& city, int x, int y)
     {
         const Kestra::Vec2 p = point(x, y);
+        const LayersManager* layers = LayersManager::instance();
+        Kestra::PointerState pointer{true, float(layers->toPixelsX(p.x)), float(layers->toPixelsY(p.y))};
+        GInputManager::instance()->onPointerMove(pointer);
         return CityView::of(services(), city).hoverBuildingAt(p.x, p.y);
     }
     static bool click(City& city, int x, int y, bool alternative = false)
