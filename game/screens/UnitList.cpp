@@ -1,6 +1,7 @@
 // Unit grids.
 #include "game/screens/UnitList.h"
 
+#include "game/framework/GInputManager.h"
 #include "game/framework/LayersManager.h"
 #include "game/world/Army.h"
 #include "game/world/UnitLite.h"
@@ -109,6 +110,9 @@ bool UnitList::onPress(float px, float py)
 
 UnitLite* UnitList::onHover(float px, float py)
 {
+    // Left where it was when the screen or a card over it came up, the pointer marks no unit.
+    if (services_.input.pointerRests())
+        return nullptr;
     for (size_t i = 0; i < slotCount(); ++i) {
         ListItem* row = slot(i);
         if (!row->containsPoint(px, py))

@@ -4,20 +4,25 @@
 // effect on movement, how each opener is left (pops, the new army's placement or its units given
 // back), the split's fall-back, a screenshot mid-drag, the unit card's figure inside the box
 // painted for it at both heights, every empty place marked, and the grids, the card and the
-// question whole inside the window.
+// question whole inside the window; on it and on the spy screen, a pointer resting where the screen
+// came up marks no unit.
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/TutorialHintsManager.h"
 #include "game/screens/ArmiesManagementScreen.h"
+#include "game/screens/ArmiesSpyScreen.h"
 #include "game/screens/ScreenRenders.h"
 #include "game/screens/UnitList.h"
 #include "game/screens/UnitStatsCard.h"
 #include "game/ui/BottomMenu.h"
 #include "tests/game/screens/ArmyScreensKit.h"
 #include "tests/game/screens/WindowEdgesKit.h"
+#include "tests/game/screens/PlayerPointerKit.h"
 #include "tests/support/IdleScreen.h"
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -84,6 +89,76 @@ protected:
     std::unique_ptr<Army> field = army({4, 5});
     RecordingController controller;
 };
+
+// A screen that comes up under a pointer left where the player clicked what opened it marks no unit
+// under that pointer (no marker, no unit card or description for it) until the pointer moves. The
+// pointer comes from the X server, as a player's does.
+TEST_F(Management, APointerRestingWhereTheScreenCameUpMarksNoUnitUntilItMoves)
+{
+    TutorialHintsManager::instance()->setEnabled(false);
+    const PlayerPointer::Pointer pointer([&] { TestSupport::ScreenTest::screen().run(game, 1); });
+    ASSERT_TRUE(pointer.ok()) << "no X window under the engine's";
+    Args args;
+    args.first = garrison.get();
+    args.second = field.get();
+    args.merge = 1;
+    args.fromMap = 1;
+    // Each screen, the place it marks (grid * 10 + index), and the place aimed at with its centre
+    // (camera units).
+    struct Case {
+        const char* name;
+        std::function<IGameState*()> open;
+        std::function<int()> marked;
+        std::function<std::pair<int, Kestra::Vec2>()> aim;
+    };
+    const auto management = [] { return dynamic_cast<ArmiesManagementScreen*>(top()); };
+    const auto spy = [] { return dynamic_cast<ArmiesSpyScreen*>(top()); };
+    const Case cases[] = {
+        {"management",
+         [&] { return new ArmiesManagementScreen(services(), args, nullptr); },
+         [&] {
+             const ArmiesManagementScreen* screen = management();
+             const uint8_t first = screen->firstGrid()->hoveredIndex(), second = screen->secondGrid()->hoveredIndex();
+             return first != UnitList::kNone ? first : second != UnitList::kNone ? 10 + second : -1;
+         },
+         [&] {
+             const UnitRow* row = management()->unitRow(*management()->secondArmy()->units()[1]);
+             return std::pair{11, Kestra::Vec2{row->x + row->w / 2, row->y + row->h / 2}};
+         }},
+        {"spy",
+         [&] { return new ArmiesSpyScreen(services(), garrison.get(), 0); },
+         [&] { return int(spy()->currentCell()); },
+         [&] {
+             const SpriteHandle& figure = *spy()->cells()[4].figure;
+             return std::pair{4, Kestra::Vec2{figure.x() + figure.width() / 2, figure.y() + figure.height() / 2}};
+         }},
+    };
+    garrison = army({1, 2, 3, 4, 5, 6}, kKey, true);
+    args.first = garrison.get();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(pointer.moveTo(20, 20));
+        open(c.open());
+        const auto [aimed, aim] = c.aim();
+        const int marked = c.marked();
+        ASSERT_NE(marked, aimed);
+        GameStateStack::instance()->pop(1);
+        // The pointer there while the screen is away (where the opener's button was), then the
+        // screen again.
+        const int x = pixelX(aim.x), y = pixelY(aim.y);
+        ASSERT_TRUE(pointer.moveTo(x, y));
+        open(c.open());
+        game.update();
+        game.update();
+        keep(shot(), std::string("army-resting-pointer-") + c.name);
+        EXPECT_EQ(c.marked(), marked) << "the pointer resting where the screen came up marked the unit under it";
+
+        ASSERT_TRUE(pointer.moveTo(x + 3, y + 2));
+        game.update();
+        EXPECT_EQ(c.marked(), aimed) << "the moving pointer did not mark the unit under it";
+        GameStateStack::instance()->pop(1);
+    }
+}
 
 TEST_F(Management, SlotsSwapBetweenTheGridsButNeverWithThePlaceholder)
 {

@@ -1,6 +1,7 @@
 // The unit grid over armies of no, three and six units: slot places, presses and hovers, markers,
 // and rows that leave the layer as empty as they found it.
 #include "game/framework/ArmySpriteProvider.h"
+#include "game/framework/GInputManager.h"
 #include "game/screens/UnitList.h"
 #include "game/screens/UnitRow.h"
 #include "game/world/Army.h"
@@ -93,6 +94,11 @@ TEST_F(UnitLists, SixSlotsStandThreeToARowIn123And138PixelSteps)
     EXPECT_TRUE(list.selectionMarker()->isVisible());
     EXPECT_FLOAT_EQ(list.selectionMarker()->x(), rows[4]->x);
 
+    // A pointer resting where it was when the screen came up marks nothing; one that moved does.
+    GInputManager::instance()->showingSomethingNew();
+    EXPECT_EQ(list.onHover(rows[0]->x + 1e-3f, rows[0]->y + 1e-3f), nullptr);
+    for (Kestra::PointerState moved : {Kestra::PointerState{true, 1.0f, 1.0f}, Kestra::PointerState{true, 2.0f, 2.0f}})
+        GInputManager::instance()->onPointerMove(moved);
     EXPECT_EQ(list.onHover(rows[0]->x + 1e-3f, rows[0]->y + 1e-3f), six->units()[0].get());
     EXPECT_EQ(list.hoveredIndex(), 0);
     EXPECT_FLOAT_EQ(list.hoverMarker()->y(), rows[0]->y);
