@@ -272,8 +272,11 @@ uint8_t CityChoicePopup::hover(float x, float y)
     GInputManager* input = &services_.input;
     input->setCursor(insideFrame(x, y) || confirmHit(x, y) || closeHit(x, y) ? kActiveCursor : kPointerCursor);
     pulse_.advance();
+    // Left where it was when a card over the popup came up, the pointer lights no button and
+    // points at no cell: the player put it there for the card.
+    const bool rests = input->pointerRests();
     for (TexButton* button : {confirm_.get(), closeButton_.get()}) {
-        if (button->hitTest(x, y)) {
+        if (!rests && button->hitTest(x, y)) {
             input->setCursor(kActiveCursor);
             if (!button->isHighlighted())
                 services_.sounds.playEffect(SoundEffect::Hover);
@@ -282,6 +285,8 @@ uint8_t CityChoicePopup::hover(float x, float y)
             button->hideHighlight();
         }
     }
+    if (rests)
+        return kNoCell;
     for (size_t i = 0; i < cells_.size(); ++i)
         if (cells_[i].contains(x, y))
             return codes_[i];

@@ -53,7 +53,8 @@ public:
     void close();
     // A click: the cell under the point becomes the highlighted one.
     uint8_t pick(float x, float y);
-    // The pointer: the cursor and the buttons' pulse; the highlight stays.
+    // The pointer: the cursor and the buttons' pulse; the highlight stays. The code of the cell
+    // under it, none while it rests (GInputManager::pointerRests).
     uint8_t hover(float x, float y);
     void moveHighlight(uint8_t index);
     bool confirmHit(float x, float y) const { return confirm_ && confirm_->hitTest(x, y); }

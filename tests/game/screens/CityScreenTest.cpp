@@ -1,8 +1,9 @@
 // The city screen over a real city in the game's window: the bottom bar by garrison and task, the
 // task line coming and going, stepping between the owner's cities, the view-only flavour, the
 // requests the city leaves and the timer's close, the garrison's screens, screenshots of a
-// recruiting city with the building popup open at 768 and 600 rows, and the screen whole inside
-// the window with its popups and menus.
+// recruiting city with the building popup open at 768 and 600 rows, a pointer left resting where a
+// card was answered marking no building nor popup cell under it, and the screen whole inside the
+// window with its popups and menus.
 #include "engine/render/Renderer.h"
 #include "game/campaign/CampaignMapScreenModes.h"
 #include "game/campaign/CampaignSubScreens.h"
@@ -781,6 +782,60 @@ TEST_F(CityScreenTest, APointerRestingWhereACardWasAnsweredLightsNoBuildingUntil
         GameStateStack::instance()->pop(1);
         cities().clearCities();
     }
+}
+
+// A card over the building popup (the bar's Cancel of a running task) answered by a click where the
+// pointer then rests, over one of the popup's buildings: the building panel and the caption keep the
+// highlighted building until the pointer moves. The pointer and the click come from the X server.
+TEST_F(CityScreenTest, APointerRestingWhereACardOverThePopupWasAnsweredDescribesNoOtherBuilding)
+{
+    const PlayerPointer::Pointer pointer([&] { TestSupport::ScreenTest::screen().run(game, 1); });
+    ASSERT_TRUE(pointer.ok()) << "no X window under the engine's";
+    City* city = builtCity(true);
+    CityScreen* screen = openCity(city);
+    ASSERT_TRUE(pointer.moveTo(20, 20));
+    ASSERT_TRUE(city->startRecruiting(6, {.repeat = false, .ai = false}));
+    game.update();
+    city->selectSlot(4);
+    screen->statsPanels()->openChoiceKind(0);
+    CityChoicePopup* popup = screen->statsPanels()->popup();
+    ASSERT_NE(popup, nullptr);
+    game.update();
+    const TextsManager* texts = TextsManager::instance();
+    const std::wstring highlighted = texts->buildingName(popup->highlightedCode());
+    ASSERT_EQ(screen->statsPanels()->buildingPanel().line(0).text(), highlighted);
+    press(1);
+    game.update();
+    ASSERT_TRUE(dialog().shown) << "the task's cancel is asked first";
+    const SpriteHandle& ok = *dialog().okButton()->face();
+    const float okX = ok.x() + ok.width() / 2, okY = ok.y() + ok.height() / 2;
+    size_t cell = popup->cells().size();
+    for (size_t i = 0; i < popup->cells().size(); ++i)
+        if (popup->cells()[i].contains(okX, okY))
+            cell = i;
+    ASSERT_LT(cell, popup->cells().size()) << "no building of the popup under the card's OK";
+    ASSERT_NE(cell, popup->highlighted());
+    const std::wstring under = texts->buildingName(popup->codes()[cell]);
+    const wchar_t* underDescription = texts->buildingDescription(popup->codes()[cell], 0);
+
+    const int pointerX = pixelX(okX), pointerY = pixelY(okY);
+    ASSERT_TRUE(pointer.moveTo(pointerX, pointerY));
+    ASSERT_TRUE(pointer.until([] { return input().takingInput(); })) << "the card never took input";
+    PlayerPointer::Pointer::click();
+    ASSERT_TRUE(pointer.until([] { return !dialog().shown; })) << "the click never answered the card";
+    EXPECT_FALSE(city->hasTask()) << "OK stops the recruiting";
+    game.update();
+    game.update();
+    keep(shot(), "city-popup-resting-pointer");
+    ASSERT_EQ(screen->statsPanels()->popup(), popup);
+    EXPECT_EQ(screen->statsPanels()->buildingPanel().line(0).text(), highlighted)
+        << "the resting pointer's building took the building panel";
+    EXPECT_NE(CityView::of(services(), *city).infoLabel(4)->text(), underDescription ? underDescription : L"")
+        << "the resting pointer's building took the caption";
+
+    ASSERT_TRUE(pointer.moveTo(pointerX + 3, pointerY + 2));
+    game.update();
+    EXPECT_EQ(screen->statsPanels()->buildingPanel().line(0).text(), under) << "the moving pointer's building is not described";
 }
 
 // At both display heights, the city at rest and recruiting with the building popup open and the

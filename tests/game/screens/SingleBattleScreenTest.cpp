@@ -306,6 +306,9 @@ TEST_F(SingleBattle, ThePopupsHitTestsAndItsHighlight)
         return Kestra::Vec2 {c.frame->x() + c.frame->width() / 2, c.frame->y() + c.frame->height() / 2};
     };
     EXPECT_EQ(popup.highlighted(), 0);
+    // The pointer moved there: one resting since the screen came up points at no cell.
+    EXPECT_EQ(popup.hover(centre(cells[3]).x, centre(cells[3]).y), CityChoicePopup::kNoCell);
+    pointTo(centre(cells[3]).x, centre(cells[3]).y);
     EXPECT_EQ(popup.hover(centre(cells[3]).x, centre(cells[3]).y), 7);
     EXPECT_EQ(popup.highlighted(), 0) << "hovering does not move the highlight";
     EXPECT_EQ(popup.pick(centre(cells[3]).x, centre(cells[3]).y), 7);
