@@ -240,10 +240,13 @@ void RUSureDialog::updateButtonHover(float x, float y)
     pulse.advance();
     TexButton* hovered = nullptr;
     TexButton* other = nullptr;
-    if (okButton_->hitTest(x, y)) {
+    // A pointer left where it was when the card came up (where the card before was answered, say)
+    // lights no button: it was left there for what was shown before.
+    const bool moved = !services_.input.pointerRests();
+    if (moved && okButton_->hitTest(x, y)) {
         hovered = okButton_.get();
         other = cancelButton_.get();
-    } else if (mode == RUSureDialogRequest::OkAndCancel && cancelButton_->hitTest(x, y)) {
+    } else if (moved && mode == RUSureDialogRequest::OkAndCancel && cancelButton_->hitTest(x, y)) {
         hovered = cancelButton_.get();
         other = okButton_.get();
     }

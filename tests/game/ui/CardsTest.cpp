@@ -122,6 +122,37 @@ TEST_F(Cards, EnterAnswersOkWhicheverButtonThePointerRestsOn)
     }
 }
 
+// A card that comes up under the pointer left where the player answered the one before lights no
+// button and sounds nothing: the pointer was left there for the card before. Moved, it lights OK.
+TEST_F(Cards, APointerRestingWhereTheCardBeforeWasAnsweredLightsNoButtonUntilItMoves)
+{
+    queue("A", 0, true);
+    queue("B", 0, true);
+    const Kestra::Vec2 ok = centreOf(*dialog().okButton());
+    pointTo(ok.x, ok.y);
+    frame();
+    dialog().handleInput();
+    ASSERT_TRUE(dialog().okButton()->isHighlighted()) << "the pointer moved onto A's OK lights it";
+    frame();
+    key(11);
+    dialog().handleInput();
+    ASSERT_EQ(log_.back(), "B.layout") << "Enter answered A and B came up";
+    ASSERT_TRUE(dialog().okButton()->hitTest(ok.x, ok.y)) << "B's OK stands where A's was";
+    takeEffects();
+    for (int i = 0; i < 3; ++i) {
+        frame();
+        dialog().handleInput();
+    }
+    EXPECT_FALSE(dialog().okButton()->isHighlighted()) << "the pointer resting where A was answered lit B's OK";
+    EXPECT_TRUE(takeEffects().empty()) << "the resting pointer sounded a hover over B's OK";
+    pointTo(ok.x + 0.01f, ok.y);
+    frame();
+    dialog().handleInput();
+    EXPECT_TRUE(dialog().okButton()->isHighlighted()) << "moved over B's OK, the pointer lights it";
+    EXPECT_EQ(takeEffects().size(), 1u) << "one hover sound";
+    RUSureDialog::destroy();
+}
+
 TEST_F(Cards, CardsComeOneAtATimeInTheOrderQueuedAndACardQueuedByACallbackWaits)
 {
     queue("A", 1, true);
