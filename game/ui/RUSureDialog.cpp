@@ -17,6 +17,12 @@
 
 namespace {
 
+// A card button's face as it takes input: tinted green (the face is modulated).
+void tintGreen(SpriteHandle& face)
+{
+    Toolkit::setColour(face, 0, 255, 0, 200);
+}
+
 void setBackdrop(SpriteHandle& backdrop, bool opaque)
 {
     Kestra::Material* material = backdrop.material();
@@ -138,7 +144,7 @@ void RUSureDialog::showFront()
             atlases.createSprite(AtlasesManager::kInterface, AtlasesManager::kButtonFrame, 0);
         // The face is tinted green: modulated, so that the colour shows.
         Toolkit::modulate(*face);
-        Toolkit::setColour(*face, 0, 255, 0, 200);
+        tintGreen(*face);
         (*button)->attachToGroup(layer, std::move(face), layers.mainFont().get(), 0.7f, 0.7f);
     }
     okButton_->setText(request.okText);
@@ -161,7 +167,7 @@ void RUSureDialog::lightButtons(bool lit)
         button->setGreyed(!lit);
         // Lit, the face is tinted green again.
         if (lit && button->face())
-            Toolkit::setColour(*button->face(), 0, 255, 0, 200);
+            tintGreen(*button->face());
     }
 }
 
