@@ -30,6 +30,7 @@
 #include "tests/game/ai/AIWorldFixture.h"
 #include "tests/game/campaign/AnswerPlayerCard.h"
 #include "tests/game/campaign/CampaignWindowKit.h"
+#include "tests/game/framework/PlayerPointerKit.h"
 #include "tests/support/Deadlines.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/Processes.h"
@@ -37,13 +38,11 @@
 #include "tests/support/Screen.h"
 #include "tests/support/TempFolder.h"
 
-#include <SDL_syswm.h>
-
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
-
 
 namespace {
 
@@ -78,10 +77,8 @@ protected:
         ::setenv("XDG_DATA_HOME", folder.path().c_str(), 1);
         SavesManager::instance()->init();
         ASSERT_TRUE(pushMapAs(screen(), 9, kPlayer, map));
-        SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        ASSERT_TRUE(SDL_GetWindowWMInfo(Kestra::Platform::display().window(), &info));
-        windowId = std::to_string(info.info.x11.window);
+        pointer.emplace([this] { frames(1); });
+        ASSERT_TRUE(pointer->ok());
         frames(2);
         answerCards();
         ASSERT_TRUE(RUSureDialog::instance()->requests().empty());
@@ -106,23 +103,14 @@ protected:
     void act(const std::string& actions)
     {
         sentinel = sentinel.x == 400 ? SDL_Point{420, 330} : SDL_Point{400, 300};
-        TestSupport::commandOutput("xdotool windowfocus " + windowId + " " + actions + " mousemove --window " +
-                                   windowId + " " + std::to_string(sentinel.x) + " " + std::to_string(sentinel.y));
-        const LayersManager* layers = LayersManager::instance();
-        const Kestra::Vec2 wanted = {layers->toCameraX(sentinel.x - 512), layers->toCameraY(sentinel.y - 384)};
-        const bool seen = TestSupport::waitUntil(
-            [&] {
-                frames(1);
-                return GInputManager::instance()->pointerPosition == wanted;
-            },
-            TestSupport::kStepMs, 5);
-        ASSERT_TRUE(seen) << "the game never had the input: " << actions;
+        TestSupport::commandOutput("xdotool windowfocus " + pointer->window() + " " + actions);
+        ASSERT_TRUE(pointer->moveTo(sentinel.x, sentinel.y)) << "the game never had the input: " << actions;
         // The frames that show what the input brought, before anything else is pressed.
         frames(2);
     }
     void pressAt(SDL_Point at)
     {
-        act("mousemove --window " + windowId + " " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1");
+        act("mousemove --window " + pointer->window() + " " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1");
     }
     void key(const std::string& name) { act("key " + name); }
     // Return on every card that stands, one after another.
@@ -187,7 +175,8 @@ protected:
     std::string previousData;
     std::unique_ptr<Game> game;
     CampaignMapScreen* map = nullptr;
-    std::string windowId;
+    // The X server's pointer over the engine's window.
+    std::optional<PlayerPointer::Pointer> pointer;
     SDL_Point sentinel{400, 300};
     size_t before = 0;
 };
@@ -337,7 +326,7 @@ TEST_F(PlacingOnScreen, ThePointerRestingOnTheMenuAtTheRightEdgeScrollsTheMap)
     ASSERT_TRUE(map->panels()->cover(LayersManager::instance()->toCameraX(edge.x - 512),
                                      LayersManager::instance()->toCameraY(edge.y - 384)))
         << "the point is on the menu";
-    TestSupport::commandOutput("xdotool mousemove --window " + windowId + " " + std::to_string(edge.x) + " " +
+    TestSupport::commandOutput("xdotool mousemove --window " + pointer->window() + " " + std::to_string(edge.x) + " " +
                                std::to_string(edge.y));
     const LayersManager* layers = LayersManager::instance();
     const Kestra::Vec2 wanted = {layers->toCameraX(edge.x - 512), layers->toCameraY(edge.y - 384)};

@@ -25,6 +25,8 @@ public:
             window_ = std::to_string(info.info.x11.window);
     }
     bool ok() const { return !window_.empty(); }
+    // The engine's window as xdotool names it.
+    const std::string& window() const { return window_; }
     // The pointer to a pixel of the window; true once the game has it there.
     bool moveTo(int x, int y) const
     {

@@ -17,7 +17,7 @@
 #include "game/ui/BottomMenu.h"
 #include "tests/game/screens/ArmyScreensKit.h"
 #include "tests/game/screens/WindowEdgesKit.h"
-#include "tests/game/screens/PlayerPointerKit.h"
+#include "tests/game/framework/PlayerPointerKit.h"
 #include "tests/support/IdleScreen.h"
 
 #include <algorithm>

@@ -18,7 +18,7 @@
 #include "tests/game/screens/CityKit.h"
 #include "tests/game/screens/WindowEdgesKit.h"
 #include "game/framework/TutorialHintsManager.h"
-#include "tests/game/screens/PlayerPointerKit.h"
+#include "tests/game/framework/PlayerPointerKit.h"
 #include "tests/support/FigureIcons.h"
 #include "tests/support/IdleScreen.h"
 
