@@ -9,8 +9,9 @@
 # sanitized (label "sanitized": the toolkit, screens and overlays deleted from their own callbacks,
 # readers of damaged files), each fuzz target for two seconds over its seeds, and the whole battles
 # and campaigns of label "deep", which the plain stage runs too, in full (fewer of them sanitized).
-# Arguments go to both runs of ctest. (ctest in build/ after scripts/build.sh runs every test of the
-# plain build.)
+# A stage that fails stops no other: the command ends with a line saying how each stage ended, and
+# fails if any did. Arguments go to both runs of ctest. (ctest in build/ after scripts/build.sh runs
+# every test of the plain build.)
 #   ./scripts/test.sh --sanitize [ctest arguments]   every test, in the sanitizer build only
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -82,11 +83,23 @@ else
   echo "test.sh: $(nproc) processors: the check that every source compiles alone is left out (cmake --build build --target sources_compile_alone)"
 fi
 
+# A stage that fails does not stop the command: the next stage still builds and runs, and the
+# command ends saying how each stage ended, failing if any did.
+outcomes=()
+failed=""
+ended() {
+  outcomes+=("the $1 stage $2")
+  [ "$2" = passed ] || { failed=1; echo "test.sh: the $1 stage: $2" >&2; }
+}
+
 for stage in "${stages[@]}"; do
   started=$SECONDS
   case $stage in
     plain)
-      "$top/scripts/build.sh" --target plain_stage_tests
+      if ! "$top/scripts/build.sh" --target plain_stage_tests; then
+        ended plain "failed: its build"
+        continue
+      fi
       built plain
       if [ "${stages[*]}" = "plain sanitize" ]; then
         sanitizer_log=$(mktemp)
@@ -98,15 +111,19 @@ for stage in "${stages[@]}"; do
         sanitizer_build_pid=$!
       fi
       # The headless programs are not built here: the sanitizer stage runs them.
-      (cd "$top/build" && ctest --output-on-failure -j "$(nproc)" -LE headless "$@") ;;
+      if (cd "$top/build" && ctest --output-on-failure -j "$(nproc)" -LE headless "$@"); then
+        ended plain passed
+      else
+        ended plain "failed: its tests"
+      fi ;;
     sanitize)
+      status=0
       if [ -n "$sanitizer_build_pid" ]; then
         echo "test.sh: the sanitizer build began beside the plain tests; its output:"
         # At nice 19 it gets about 1.5 % of a processor that something of nice 0 keeps busy: on a
         # machine busy with other work it would not end for hours after the plain tests. Unless it
         # has ended, it is stopped and goes on at the command's own priority (ninja keeps what it
         # compiled), once the last of its processes is gone.
-        status=0
         unfinished=""
         if kill -0 "$sanitizer_build_pid" 2>/dev/null; then
           unfinished=1
@@ -119,18 +136,36 @@ for stage in "${stages[@]}"; do
         started=$sanitizer_started
         if [ -n "$unfinished" ]; then
           echo "test.sh: the sanitizer build had not ended with the plain tests; it goes on at the command's priority"
-          "$top/scripts/build.sh" --sanitize --target "${sanitizer_targets[@]}"
-        elif [ "$status" != 0 ]; then
-          exit "$status"
+          status=0
+          "$top/scripts/build.sh" --sanitize --target "${sanitizer_targets[@]}" || status=$?
         fi
       else
-        "$top/scripts/build.sh" --sanitize --target "${sanitizer_targets[@]}"
+        "$top/scripts/build.sh" --sanitize --target "${sanitizer_targets[@]}" || status=$?
+      fi
+      if [ "$status" != 0 ]; then
+        ended sanitizer "failed: its build"
+        continue
       fi
       built sanitizer
-      (cd "$top/build-sanitize" && ctest --output-on-failure -j "$(nproc)" -L 'headless|deep|sanitized' "$@") ;;
+      if (cd "$top/build-sanitize" && ctest --output-on-failure -j "$(nproc)" -L 'headless|deep|sanitized' "$@"); then
+        ended sanitizer passed
+      else
+        ended sanitizer "failed: its tests"
+      fi ;;
     sanitize-all)
-      "$top/scripts/build.sh" --sanitize
+      if ! "$top/scripts/build.sh" --sanitize; then
+        ended sanitizer "failed: its build"
+        continue
+      fi
       built sanitizer
-      (cd "$top/build-sanitize" && ctest --output-on-failure -j "$(nproc)" "$@") ;;
+      if (cd "$top/build-sanitize" && ctest --output-on-failure -j "$(nproc)" "$@"); then
+        ended sanitizer passed
+      else
+        ended sanitizer "failed: its tests"
+      fi ;;
   esac
 done
+
+summary=$(printf '%s; ' "${outcomes[@]}")
+echo "test.sh: ${summary%; }"
+[ -z "$failed" ]
