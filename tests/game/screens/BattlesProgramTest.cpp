@@ -640,7 +640,7 @@ TEST_F(BattlesProgram, BattlesACityTakenAWonALeftAndALostCampaignAndTheMenuAfter
     // The turn ends with its autosave; Assyria's turn passes (in First Steps the computer never
     // attacks the player), and the next turn opens on its cards.
     game.key("Return");
-    ASSERT_TRUE(game.waitFor(kEndTurnCard, "30-end-turn-card"));
+    ASSERT_TRUE(game.waitForCardLit(kEndTurnCard, "30-end-turn-card"));
     game.key("Return");
     game.park();
     ASSERT_EQ(answerCards(game, "31-next-turn", 180), Shown::Map);
@@ -678,7 +678,7 @@ TEST_F(BattlesProgram, BattlesACityTakenAWonALeftAndALostCampaignAndTheMenuAfter
     for (int round = 0; round < 3 && !fought; ++round) {
         const std::string step = "47-round-" + std::to_string(round);
         game.key("Return");
-        ASSERT_TRUE(game.waitFor(kEndTurnCard, step + "-end-turn-card"));
+        ASSERT_TRUE(game.waitForCardLit(kEndTurnCard, step + "-end-turn-card"));
         game.key("Return");
         game.park();
         const Shown shown = answerCards(game, step + "-computers", 240);

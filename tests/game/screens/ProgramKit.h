@@ -1,5 +1,6 @@
 // The real game (and the launcher that starts it) as programs under an X server of the test's own, driven by xdotool: the window read back as a frame and probed, keys and clicks, the run folder and data folder, and waits that say what they waited for.
 #pragma once
+#include "tests/game/screens/CardProbes.h"
 #include "tests/launcher/LauncherTestSupport.h"
 #include "tests/support/Deadlines.h"
 #include "tests/support/Processes.h"
@@ -46,30 +47,6 @@ inline const TestSupport::Rgb kLogoBackdrop = {0, 0, 0};
 inline const std::vector<Probe> kLogoScreen = {{5, 5, kLogoBackdrop}, {1018, 762, kLogoBackdrop}};
 
 // The game's window: read back, probed and saved as PNGs under `folder`, given keys and clicks.
-// The buttons of a card sit on one row below the window's middle: one green button across the
-// centre (a card with OK alone), or two beside it (OK and Cancel).
-enum class CardButtons { NoCard, Ok, OkAndCancel };
-
-inline bool isButtonGreen(const TestSupport::Rgb& c) { return c.g > 90 && c.r < 60 && c.b < 60; }
-
-inline CardButtons cardButtons(const TestSupport::Frame& frame)
-{
-    if (frame.pixels.empty())
-        return CardButtons::NoCard;
-    for (int y = 380; y < 600; y += 3) {
-        if (isButtonGreen(frame.at(511, y)) && isButtonGreen(frame.at(480, y)) && isButtonGreen(frame.at(540, y)))
-            return CardButtons::Ok;
-        bool left = false, right = false;
-        for (int x = 300; x < 480; x += 4)
-            left = left || isButtonGreen(frame.at(x, y));
-        for (int x = 545; x < 725; x += 4)
-            right = right || isButtonGreen(frame.at(x, y));
-        if (left && right && !isButtonGreen(frame.at(511, y)))
-            return CardButtons::OkAndCancel;
-    }
-    return CardButtons::NoCard;
-}
-
 class GameWindow {
 public:
     GameWindow(std::string id, fs::path folder) : id(std::move(id)), folder(std::move(folder)), display(XOpenDisplay(nullptr))
@@ -302,32 +279,68 @@ public:
             changed += a.pixels[i] != b.pixels[i] || a.pixels[i + 1] != b.pixels[i + 1] || a.pixels[i + 2] != b.pixels[i + 2];
         return changed;
     }
-    // The wait until a card's buttons are lit (green): it takes keys and clicks from then on, its
-    // buttons greyed while it waits for the player to have read it.
-    ::testing::AssertionResult waitForCardLit(const std::string& step) const
+    // The wait until a card takes input: its frame in the middle of the window and each of its
+    // buttons lit (green) about its centre, as a person waits to see it, its buttons greyed while it
+    // waits for the player to have read it.
+    ::testing::AssertionResult waitForCardLit(const std::string& step) const { return waitForCardLit({}, step); }
+    // The same for the card the probes tell from the others (by what only it draws).
+    ::testing::AssertionResult waitForCardLit(const std::vector<Probe>& which, const std::string& step,
+                                              int seconds = kStepSeconds) const
     {
-        return waitForSign(
-            "a card's buttons lit", [](const TestSupport::Frame& frame) { return cardButtons(frame) != CardButtons::NoCard; },
-            step);
+        TestSupport::Frame frame;
+        const bool lit = TestSupport::waitUntil(
+            [&] {
+                frame = capture();
+                return matches(frame, which) && cardButtons(frame) != CardButtons::NoCard;
+            },
+            seconds * 1000, 100);
+        save(frame, step);
+        if (lit)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "waited " << seconds << " s for the card of step \"" << step
+                                             << "\" with its buttons lit: " << mismatches(frame, which)
+                                             << describeCard(frame) << "; the window is in " << shot(step).string();
     }
-    // A key that asks a question (OK and Cancel), then the wait until the question is on the
-    // screen, so that the next key answers it: a key made before a card is shown does nothing on
-    // it, and a screen that moves by itself (the map) changes before the question comes.
+    // The wait until the screen the probes know shows with no card over it (no card's frame in the
+    // middle of the window): a card answered has gone, and the screen takes input again.
+    ::testing::AssertionResult waitForNoCard(const std::vector<Probe>& screen, const std::string& step) const
+    {
+        TestSupport::Frame frame;
+        const bool clear = TestSupport::waitUntil(
+            [&] {
+                frame = capture();
+                return matches(frame, screen) && !seeCard(frame);
+            },
+            kStepSeconds * 1000, 100);
+        save(frame, step);
+        if (clear)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "waited " << kStepSeconds << " s for the screen of step \"" << step
+                                             << "\" without a card: " << mismatches(frame, screen) << describeCard(frame)
+                                             << "; the window is in " << shot(step).string();
+    }
+    // A key that asks a question (OK and Cancel), then the wait until the question is on the screen
+    // and taking input, so that the next key answers it: a key made before a card is shown, or
+    // while it waits to be read, does nothing on it. The card is known by its frame and both
+    // buttons lit, and its box must differ from what stood there before the key (the screen under
+    // it may move by itself: the map's markers bob).
     ::testing::AssertionResult keyThenQuestion(const std::string& name, const std::string& step) const
     {
         const TestSupport::Frame before = capture();
         key(name);
         TestSupport::Frame frame;
-        if (TestSupport::waitUntil(
-                [&] {
-                    frame = capture();
-                    return cardButtons(frame) == CardButtons::OkAndCancel && frame.pixels != before.pixels;
-                },
-                kStepSeconds * 1000, 100))
-            return ::testing::AssertionSuccess();
+        const bool asked = TestSupport::waitUntil(
+            [&] {
+                frame = capture();
+                return newCardLit(before, frame, CardButtons::OkAndCancel);
+            },
+            kStepSeconds * 1000, 100);
         save(frame, step);
+        if (asked)
+            return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "waited " << kStepSeconds << " s for the question " << name
-                                             << " asks; the window is in " << shot(step).string();
+                                             << " asks, with OK and Cancel lit: " << describeCard(frame)
+                                             << "; the window is in " << shot(step).string();
     }
     void key(const std::string& name) const
     {
@@ -573,7 +586,7 @@ inline void beginThePersianWay(const GameWindow& game, const std::string& prefix
         game.click(506, 444);
     ASSERT_TRUE(game.waitFor(listScrolledBy(kPersianWayDownClicks), step(2, "campaign-list-scrolled")));
     game.click(275, kListBottomRowY);
-    ASSERT_TRUE(game.waitFor(kChoiceCard, step(3, "player-choice-card")));
+    ASSERT_TRUE(game.waitForCardLit(kChoiceCard, step(3, "player-choice-card")));
     game.key("Return");
     ASSERT_TRUE(game.waitFor(kPersianIntro, step(4, "intro-card")));
     ASSERT_TRUE(game.waitForCardLit(step(4, "intro-card-lit")));
@@ -616,7 +629,7 @@ inline ::testing::AssertionResult saveFromTheMenu(const GameWindow& game, int sl
         return menu;
     game.click(kSaveMenuRowX, 530 + 32 * slot);
     game.park();
-    if (auto saved = game.waitFor(kSavedCard, step + "-saved-card"); !saved)
+    if (auto saved = game.waitForCardLit(kSavedCard, step + "-saved-card"); !saved)
         return saved;
     game.key("Return");
     return game.waitFor(kMapPanel, step + "-map");

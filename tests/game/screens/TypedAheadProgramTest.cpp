@@ -147,11 +147,11 @@ protected:
         gameWindow->click(kSlotX, slotY(0));
         ASSERT_TRUE(gameWindow->waitFor(kCampaignList, "21-campaign-list"));
         gameWindow->click(275, 162);
-        ASSERT_TRUE(gameWindow->waitFor(kChoiceCard, "22-player-choice-card"));
+        ASSERT_TRUE(gameWindow->waitForCardLit(kChoiceCard, "22-player-choice-card"));
         gameWindow->key("Return");
-        ASSERT_TRUE(gameWindow->waitFor(kIntroCard, "23-intro-card"));
+        ASSERT_TRUE(gameWindow->waitForCardLit(kIntroCard, "23-intro-card"));
         gameWindow->key("Return");
-        ASSERT_TRUE(gameWindow->waitFor(kNoCard, "24-map"));
+        ASSERT_TRUE(gameWindow->waitForNoCard(kNoCard, "24-map"));
         ASSERT_TRUE(hoverShown(*gameWindow, kOnMapX, kOnMapY, "25-pointer-on-the-map"));
         ASSERT_TRUE(gameWindow->waitForStill()) << "the map never came to rest";
     }
@@ -220,7 +220,7 @@ TEST_F(TypedAheadProgram, KeysAndClicksMadeWhileACardsFrameIsDrawnDoNotActOnIt)
     ASSERT_TRUE(game.waitFor(kEndTurnCard, "32-end-turn-card-still-there", 0))
         << "a Return typed ahead answered \"End Turn?\" before it was on the screen";
     game.key("Escape");
-    ASSERT_TRUE(game.waitFor(kNoCard, "33-map-after-cancel"));
+    ASSERT_TRUE(game.waitForNoCard(kNoCard, "33-map-after-cancel"));
 
     // Return opens "End Turn?" again; a click typed ahead where its OK appears does not answer it.
     ASSERT_TRUE(hoverShown(game, kOnMapX, kOnMapY, "40-pointer-on-the-map"));
@@ -235,7 +235,7 @@ TEST_F(TypedAheadProgram, KeysAndClicksMadeWhileACardsFrameIsDrawnDoNotActOnIt)
         << "a click typed ahead answered \"End Turn?\" before it was on the screen";
     // A click made while it is seen answers it: Cancel.
     game.click(kCancelX, kCancelY);
-    ASSERT_TRUE(game.waitFor(kNoCard, "44-map-after-cancel"));
+    ASSERT_TRUE(game.waitForNoCard(kNoCard, "44-map-after-cancel"));
 }
 
 TEST_F(TypedAheadProgram, AClickMadeWhileAMenusFrameIsDrawnDoesNotChooseItsRow)
@@ -278,12 +278,12 @@ TEST_F(TypedAheadProgram, ASecondPressWithinAPersonsReactionIntervalAnswersNoCar
         ASSERT_TRUE(game.waitFor(kEndTurnCard, step + "-still-there", 0))
             << "a second Return " << gapMs << " ms after the first answered \"End Turn?\"";
         game.key("Escape");
-        ASSERT_TRUE(game.waitFor(kNoCard, step + "-map-after-cancel"));
+        ASSERT_TRUE(game.waitForNoCard(kNoCard, step + "-map-after-cancel"));
         ASSERT_TRUE(hoverShown(game, kOnMapX, kOnMapY, step + "-pointer-on-the-map"));
     }
     const auto first = Clock::now();
     game.key("Return");
-    ASSERT_TRUE(game.waitFor(kEndTurnCard, "52-end-turn-card-lit"));
+    ASSERT_TRUE(game.waitForCardLit(kEndTurnCard, "52-end-turn-card-lit"));
     std::this_thread::sleep_until(first + std::chrono::milliseconds(1200));
     const TestSupport::Frame asked = game.capture();
     game.key("Return");
@@ -299,10 +299,10 @@ TEST_F(TypedAheadProgram, ASecondPressWithinAPersonsReactionIntervalAnswersNoCar
     };
     ASSERT_TRUE(moneyCard("53-money-card"));
     game.click(kMoneyOkX, kMoneyOkY);
-    ASSERT_TRUE(game.waitFor(kNoCard, "54-map-next-turn"));
+    ASSERT_TRUE(game.waitForNoCard(kNoCard, "54-map-next-turn"));
     ASSERT_TRUE(hoverShown(game, kOnMapX, kOnMapY, "55-pointer-on-the-map"));
     game.key("Return");
-    ASSERT_TRUE(game.waitFor(kEndTurnCard, "56-end-turn-card"));
+    ASSERT_TRUE(game.waitForCardLit(kEndTurnCard, "56-end-turn-card"));
     game.key("Return");
     ASSERT_TRUE(moneyCard("57-money-card-treasury-full-behind"));
     const TestSupport::Frame money = game.capture();
@@ -313,7 +313,7 @@ TEST_F(TypedAheadProgram, ASecondPressWithinAPersonsReactionIntervalAnswersNoCar
     ASSERT_TRUE(hoverShown(game, kOnMapX, kOnMapY, "59-pointer-off-the-card"));
     ASSERT_TRUE(moneyCard("59-treasury-card-still-there")) << "a double click on the money card answered the treasury card behind it";
     game.click(kMoneyOkX, kMoneyOkY);
-    ASSERT_TRUE(game.waitFor(kNoCard, "60-map-after-the-treasury-card"));
+    ASSERT_TRUE(game.waitForNoCard(kNoCard, "60-map-after-the-treasury-card"));
 }
 
 namespace {

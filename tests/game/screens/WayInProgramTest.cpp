@@ -82,11 +82,11 @@ void beginFirstSteps(const GameWindow& game, const std::string& step)
 {
     ASSERT_TRUE(game.waitFor(kCampaignList, step + "-campaign-list"));
     game.click(275, 162);
-    ASSERT_TRUE(game.waitFor(kChoiceCard, step + "-player-choice-card-without-hints"));
+    ASSERT_TRUE(game.waitForCardLit(kChoiceCard, step + "-player-choice-card-without-hints"));
     game.key("Return");
-    ASSERT_TRUE(game.waitFor(kIntroCard, step + "-intro-card"));
+    ASSERT_TRUE(game.waitForCardLit(kIntroCard, step + "-intro-card"));
     game.key("Return");
-    ASSERT_TRUE(game.waitFor(kNoCard, step + "-map"));
+    ASSERT_TRUE(game.waitForNoCard(kNoCard, step + "-map"));
 }
 
 }  // namespace
@@ -129,14 +129,14 @@ TEST(WayInProgram, FromTheLaunchersPlayToTheCampaignMapAndOutThenTwoCopiesOnItsS
 
     // Three keys, three logos, then the main menu under its first hint, whose OK closes it.
     ASSERT_TRUE(game.skipLogos());
-    ASSERT_TRUE(game.waitFor(kHint, "2-main-menu-hint"));
+    ASSERT_TRUE(game.waitForCardLit(kHint, "2-main-menu-hint"));
     game.click(511, 515);
     ASSERT_TRUE(game.waitFor(kMainMenu, "3-main-menu"));
 
     // Campaign: the slots under their hint, which Return closes; then slot 0 (empty: one click
     // opens the campaign list).
     game.click(710, 171);
-    ASSERT_TRUE(game.waitFor(kCampaignHint, "4-hint-saving"));
+    ASSERT_TRUE(game.waitForCardLit(kCampaignHint, "4-hint-saving"));
     game.key("Return");
     ASSERT_TRUE(game.waitFor(kSlots, "4-slots"));
     game.click(512, 125);
@@ -148,20 +148,20 @@ TEST(WayInProgram, FromTheLaunchersPlayToTheCampaignMapAndOutThenTwoCopiesOnItsS
     // (the nation, its cities, the objectives) follows with its green OK.
     game.click(275, 162);
     for (const char* step : {"6-hint-choosing-a-nation", "6-hint-objectives"}) {
-        ASSERT_TRUE(game.waitFor(kCampaignHint, step));
+        ASSERT_TRUE(game.waitForCardLit(kCampaignHint, step));
         // The two hints look alike to the probes: the next waits until this one's text has gone.
         const TestSupport::Frame hint = game.capture();
         game.key("Return");
         ASSERT_TRUE(game.waitForCardChange(hint)) << "Return on " << step;
     }
-    ASSERT_TRUE(game.waitFor(kChoiceCard, "6-player-choice-card"));
+    ASSERT_TRUE(game.waitForCardLit(kChoiceCard, "6-player-choice-card"));
     game.key("Return");
-    ASSERT_TRUE(game.waitFor(kIntroCard, "6-intro-card"));
+    ASSERT_TRUE(game.waitForCardLit(kIntroCard, "6-intro-card"));
     game.key("Return");
     // On the map, its own hint (two pages, one OK).
-    ASSERT_TRUE(game.waitFor(kCampaignHint, "6-hint-campaign-map"));
+    ASSERT_TRUE(game.waitForCardLit(kCampaignHint, "6-hint-campaign-map"));
     game.key("Return");
-    ASSERT_TRUE(game.waitFor(kNoCard, "7-campaign-map"));
+    ASSERT_TRUE(game.waitForNoCard(kNoCard, "7-campaign-map"));
     EXPECT_TRUE(game.waitForSign(
         "the campaign's land to fill the view", [](const TestSupport::Frame& map) { return paintedSamples(map) > 200; },
         "7-campaign-map"));
@@ -207,7 +207,7 @@ TEST(WayInProgram, FromTheLaunchersPlayToTheCampaignMapAndOutThenTwoCopiesOnItsS
     // Side by side, once both have set their displays.
     a.moveTo(0, 0);
     b.moveTo(1024, 0);
-    ASSERT_TRUE(a.waitFor(kNoCard, "16-first-copy-map"));
+    ASSERT_TRUE(a.waitForNoCard(kNoCard, "16-first-copy-map"));
 
     // The first copy saves in slot 0; the second, which read the settings before, lists it when
     // its slot screen opens, begins First Steps in slot 1 and saves there.
@@ -290,23 +290,25 @@ const std::vector<Probe> kNoticeCard = {{511, 400, {43, 37, 31}}, {511, 440, {9,
 
 // After the human's turn ends: the computers play under the busy banner, and the human's turn
 // opens on its finance card (the window saved as <shot>.png). A notice they give the human on the
-// way (a declaration of war, a tribute) is answered with Return: the computers' moves follow from
+// way (a declaration of war, a tribute) is answered with Return once lit: the computers' moves follow from
 // the time the game started, so a round brings none, one or more.
 ::testing::AssertionResult waitForTheHumansTurn(const GameWindow& game, const std::string& shot)
 {
     for (int notice = 0; notice < 4; ++notice) {
         const int shown = game.waitForAny({kFinanceCard, kNoticeCard}, shot, kStartSeconds);
         if (shown == 0)
-            return ::testing::AssertionSuccess();
+            return game.waitForCardLit(kFinanceCard, shot + "-lit");
         if (shown < 0)
             break;
+        if (auto lit = game.waitForCardLit(kNoticeCard, shot + "-notice-lit"); !lit)
+            return lit;
         const TestSupport::Frame before = game.capture();
         game.key("Return");
         if (!game.waitForCardChange(before))
             return ::testing::AssertionFailure()
                    << "waited " << kStepSeconds << " s for Return to close a notice (step \"" << shot << "\")";
     }
-    return game.waitFor(kFinanceCard, shot, 0);
+    return game.waitForCardLit(kFinanceCard, shot);
 }
 
 // From the main menu: Campaign, slot 0, the campaign "Main" (the sixth row), whose player-choice
@@ -322,14 +324,14 @@ void beginMainAsPersia(const GameWindow& game, const std::string& prefix)
     game.click(506, 444);
     ASSERT_TRUE(game.waitFor(listScrolledBy(1), prefix + "12-campaign-list-scrolled"));
     game.click(275, kListBottomRowY);
-    ASSERT_TRUE(game.waitFor(kChoiceCard, prefix + "13-player-choice-card"));
+    ASSERT_TRUE(game.waitForCardLit(kChoiceCard, prefix + "13-player-choice-card"));
     game.click(kSecondNationX, kSecondNationY);
     ASSERT_TRUE(game.waitForSign("the second nation's row marked", secondNationLit, prefix + "14-second-nation-chosen"));
     game.click(470, 515);
     ASSERT_TRUE(game.waitFor(kPersiaIntro, prefix + "15-intro-card"));
     ASSERT_TRUE(game.waitForCardLit(prefix + "15-intro-card-lit"));
     game.key("Return");
-    ASSERT_TRUE(game.waitFor(kMapNoCard, prefix + "16-campaign-map"));
+    ASSERT_TRUE(game.waitForNoCard(kMapNoCard, prefix + "16-campaign-map"));
 }
 
 }  // namespace
@@ -385,7 +387,7 @@ TEST(WayInProgram, OptionsASingleBattleAndACampaignContinuedAfterItsAutosaveAcro
         ASSERT_TRUE(game.waitFor(kBattleCard, "b8-battle-seat-card"));
         ASSERT_TRUE(game.waitForCardLit("b8-battle-seat-card-lit"));
         game.key("Return");
-        ASSERT_TRUE(game.waitFor(kBattleNoCard, "b8-battle-deployment"));
+        ASSERT_TRUE(game.waitForNoCard(kBattleNoCard, "b8-battle-deployment"));
         game.click(940, 690);
         ASSERT_TRUE(game.waitFor(kBattleCard, "b8-battle-leave-card"));
         ASSERT_TRUE(game.waitForCardLit("b8-battle-leave-card-lit"));
@@ -403,11 +405,11 @@ TEST(WayInProgram, OptionsASingleBattleAndACampaignContinuedAfterItsAutosaveAcro
         // before the turn changes; back on the human's turn its cards are closed.
         ASSERT_TRUE(game.waitForStill()) << "the map never came to rest";
         game.key("Return");
-        ASSERT_TRUE(game.waitFor(kEndTurnCard, "b17-end-turn-card"));
+        ASSERT_TRUE(game.waitForCardLit(kEndTurnCard, "b17-end-turn-card"));
         game.key("Return");
         ASSERT_TRUE(waitForTheHumansTurn(game, "b18-human-turn-again"));
         game.key("Return");
-        ASSERT_TRUE(game.waitFor(kMapNoCard, "b19-map-after-a-round"));
+        ASSERT_TRUE(game.waitForNoCard(kMapNoCard, "b19-map-after-a-round"));
         // Quit: Escape, OK, Exit.
         ASSERT_TRUE(game.keyThenQuestion("Escape", "b20-leave-question"));
         game.key("Return");
@@ -447,7 +449,7 @@ TEST(WayInProgram, OptionsASingleBattleAndACampaignContinuedAfterItsAutosaveAcro
     ASSERT_TRUE(game.waitFor(kPersiaIntro, "c6-continued-intro-card"));
     ASSERT_TRUE(game.waitForCardLit("c6-continued-intro-card-lit"));
     game.key("Return");
-    ASSERT_TRUE(game.waitFor(kMapNoCard, "c7-continued-campaign-map"));
+    ASSERT_TRUE(game.waitForNoCard(kMapNoCard, "c7-continued-campaign-map"));
     ASSERT_TRUE(game.keyThenQuestion("Escape", "c8-leave-question"));
     game.key("Return");
     game.park();
@@ -597,7 +599,7 @@ int changedPixels(const TestSupport::Frame& a, const TestSupport::Frame& b, int 
 ::testing::AssertionResult playRound(const GameWindow& game, const std::string& step)
 {
     game.key("Return");
-    if (auto shown = game.waitFor(kEndTurnCard, step + "-end-turn-card"); !shown)
+    if (auto shown = game.waitForCardLit(kEndTurnCard, step + "-end-turn-card"); !shown)
         return shown;
     game.key("Return");
     if (auto shown = waitForTheHumansTurn(game, step + "-finance-card"); !shown)
@@ -684,7 +686,7 @@ TEST(WayInProgram, ACampaignBuiltInRecruitedSplitMergedSpiedAndPaidThenContinued
         game.click(kRecruitRowX, kInfantryRowY);
         ASSERT_TRUE(game.waitFor(kChoicePopup, "e15-infantry"));
         game.click(kBuildX, kBuildY);
-        ASSERT_TRUE(game.waitFor(kOnceOrRepeat, "e16-once-or-repeat"));
+        ASSERT_TRUE(game.waitForCardLit(kOnceOrRepeat, "e16-once-or-repeat"));
         game.key("Return");
         game.park();
         ASSERT_TRUE(game.waitFor(kCityTask, "e17-recruiting"));
@@ -716,7 +718,7 @@ TEST(WayInProgram, ACampaignBuiltInRecruitedSplitMergedSpiedAndPaidThenContinued
         game.park();
         ASSERT_TRUE(game.waitFor(kTwoUnitsMoved, "e22-unit-moved"));
         game.click(940, 744);
-        ASSERT_TRUE(game.waitFor(kFormArmyCard, "e23-done-question"));
+        ASSERT_TRUE(game.waitForCardLit(kFormArmyCard, "e23-done-question"));
         game.key("Return");
         game.park();
         ASSERT_TRUE(game.waitFor(kPersianMap, "e24-placing"));
@@ -737,7 +739,7 @@ TEST(WayInProgram, ACampaignBuiltInRecruitedSplitMergedSpiedAndPaidThenContinued
         game.park();
         ASSERT_TRUE(game.waitFor(kOneUnitMoved, "e28-unit-moved"));
         game.click(940, 744);
-        ASSERT_TRUE(game.waitFor(kFormArmyCard, "e29-done-question"));
+        ASSERT_TRUE(game.waitForCardLit(kFormArmyCard, "e29-done-question"));
         game.key("Return");
         game.park();
         ASSERT_TRUE(game.waitFor(kPersianMap, "e30-placing"));
@@ -781,7 +783,7 @@ TEST(WayInProgram, ACampaignBuiltInRecruitedSplitMergedSpiedAndPaidThenContinued
         game.click(kSumerX, kSumerY + 8);
         ASSERT_TRUE(game.waitFor(kSpyMenu, "e37-spy-menu"));
         game.click(kSumerX, kSumerY + 40);
-        ASSERT_TRUE(game.waitFor(kTwoButtonCard, "e38-city-to-spy-on"));
+        ASSERT_TRUE(game.waitForCardLit(kTwoButtonCard, "e38-city-to-spy-on"));
         game.click(385, 515);
         game.park();
         // The mission's outcome: a card with OK alone, lit (the city's card, lit with two buttons,
@@ -950,10 +952,10 @@ int rowTextLeft(const TestSupport::Frame& frame, int slot)
     if (auto shown = game.waitFor(kCampaignList, step + "-campaign-list"); !shown)
         return shown;
     game.click(275, 162);
-    if (auto shown = game.waitFor(kChoiceCard, step + "-choice-card"); !shown)
+    if (auto shown = game.waitForCardLit(kChoiceCard, step + "-choice-card"); !shown)
         return shown;
     game.key("Return");
-    if (auto shown = game.waitFor(kIntroCard, step + "-intro-card"); !shown)
+    if (auto shown = game.waitForCardLit(kIntroCard, step + "-intro-card"); !shown)
         return shown;
     game.key("Return");
     if (auto shown = game.waitFor(kMapPanel, step + "-map"); !shown)
@@ -1023,7 +1025,7 @@ TEST(WayInProgram, TheSlotScreenAfterARestartMarksTheGameLastPlayedAndTellsACopy
         EXPECT_GT(std::abs(rowTextLeft(slots, 0) - rowTextLeft(slots, 1)), 10)
             << "the autosave and the copy of one campaign read alike; the window is in " << game->shot("s8-slots").string();
         ASSERT_TRUE(playUsedSlot(*game, 0, "s9"));
-        ASSERT_TRUE(game->waitFor(kIntroCard, "s9-continued-intro-card"));
+        ASSERT_TRUE(game->waitForCardLit(kIntroCard, "s9-continued-intro-card"));
         game->key("Return");
         ASSERT_TRUE(game->waitFor(kMapPanel, "s9-continued-map"));
         const int pid = std::stoi(TestSupport::commandOutput("xdotool getwindowpid " + game->id));
