@@ -30,12 +30,6 @@ constexpr int kButtonX[3] = {200, 430, 660};
 constexpr int kListX[2] = {155, 510};
 constexpr int kListTop = 160, kColumnCaptionTop = 124;
 
-int rankOf(const std::vector<Player*>& ranking, const Player* player)
-{
-    const auto found = std::find(ranking.begin(), ranking.end(), player);
-    return found != ranking.end() ? int(found - ranking.begin()) : 99;
-}
-
 std::unique_ptr<SpriteHandle> listHighlight(AtlasesManager& atlases, uint16_t frame = kHighlightFrame)
 {
     std::unique_ptr<SpriteHandle> highlight = atlases.createSprite(AtlasesManager::kInterface, frame, 0);
@@ -58,9 +52,13 @@ HumanPlayerCollection::~HumanPlayerCollection() = default;
 
 bool compareNationsBySize(const WorldServices& world, const Player* a, const Player* b)
 {
-    const std::vector<Player*>& wealth = world.cities.wealthRanking();
-    const std::vector<Player*>& strength = world.armies.strengthRanking();
-    return rankOf(wealth, a) + rankOf(strength, a) > rankOf(wealth, b) + rankOf(strength, b);
+    // Through the rank look-ups, which sort the rankings first: as made, they stand in the order
+    // the nations joined. A nation absent from a ranking stands at 99 there.
+    const auto sum = [&world](const Player* p) {
+        const size_t strength = world.armies.strengthRank(p);
+        return int(world.cities.wealthRank(p)) + (strength < world.armies.strengthRanking().size() ? int(strength) : 99);
+    };
+    return sum(a) > sum(b);
 }
 
 void checkDifficultyButton(const std::array<std::unique_ptr<MenuRadioButton>, 3>& buttons, int n)

@@ -32,7 +32,9 @@ uint16_t CitiesManager::scaleCost(uint16_t gold) const
         if (years >= end)
             scaled = truncatedProduct(scaled, endFactor);
         else if (years > start && end > start)
-            scaled = truncatedProduct(scaled, float(1.0f - float(years - start) * (1.0f - endFactor) / float(end - start)));
+            // The factor is worked out exactly and rounded to single precision once: rounded at
+            // every step it lands a little low and some prices come out a gold below.
+            scaled = truncatedProduct(scaled, float(1.0 - double(years - start) * (1.0 - double(endFactor)) / double(end - start)));
     }
     switch (difficulty) {
     case Difficulty::Easy: scaled = truncatedProduct(scaled, tuning.CS_CFLOAT_BUILDING_COST_MULTIPLIER_EASY); break;

@@ -155,6 +155,26 @@ TEST_F(ChoiceCards, NationsStandBySizeTheSmallestFirstAndTiesKeepTheirOrder)
     EXPECT_EQ(keys, (std::vector<int>{4, 5, 3, 2, 1}));
 }
 
+TEST_F(ChoiceCards, NationsStandByTheirWealthAndStrengthRanksAsTheNationsStandNowNotByJoining)
+{
+    // The rankings are made in the order the nations joined; who is richer is known only once
+    // they are sorted, which the rank look-ups do.
+    for (int key = 1; key <= 3; ++key)
+        addPlayer(key);
+    CitiesManager::instance()->initWealthRanking();
+    ArmiesManager::instance()->initStrengthRanking();
+    CitiesManager::instance()->playerCities(1).gold = 500;
+    CitiesManager::instance()->playerCities(3).gold = 300;
+    // Wealth ranks 1: 0, 3: 1, 2: 2; strength (no armies, all tied) 1: 0, 2: 1, 3: 2. Sums 0, 3, 3:
+    // the two tied at 3 keep the order of the playable nations, the richest comes last.
+    Player* chosen = nullptr;
+    ChooseHumanPlayerCard card(CampaignServices::fromSingletons(), &chosen);
+    std::vector<int> keys;
+    for (ListItem* row : card.items())
+        keys.push_back(static_cast<PlayerRow*>(row)->tribeKey());
+    EXPECT_EQ(keys, (std::vector<int>{2, 3, 1}));
+}
+
 TEST_F(ChoiceCards, TheDifficultyButtonsWriteTheSettingsAtOnceAndEscapeAnswersNothing)
 {
     addPlayer(1);

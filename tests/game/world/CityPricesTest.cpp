@@ -46,6 +46,29 @@ TEST_F(CityPrices, AComputersPriceFallsWithTheYearsAndFollowsTheDifficulty)
     cities().setCampaignRules(nullptr);
 }
 
+TEST_F(CityPrices, TheYearsFactorIsRoundedToSinglePrecisionOnceNotAtEveryStep)
+{
+    // Prices whose product with the exact factor is a whole number: a factor rounded at every step
+    // lands below it and the truncation takes one gold more off (480 on easy after 41 years, 561).
+    adopt();
+    CampaignRules rules;
+    rules.setYears(1000, 2000);
+    cities().setCampaignRules(&rules);
+    struct Case {
+        int difficulty;
+        uint16_t years, gold, expected;
+    };
+    const Case cases[] = {
+        {0, 41, 480, 560}, {0, 54, 120, 136}, {1, 32, 120, 109}, {2, 91, 160, 59},
+    };
+    for (const Case& c : cases) {
+        GameModeSettings::instance()->setDifficulty(c.difficulty);
+        rules.setYearsElapsed(c.years);
+        EXPECT_EQ(cities().scaleCost(c.gold), c.expected) << "difficulty " << c.difficulty << ", " << c.gold << " gold after " << c.years << " years";
+    }
+    cities().setCampaignRules(nullptr);
+}
+
 TEST_F(CityPrices, UnitPricesTakeTheIronMineDiscountAndTheWellBeforeScaling)
 {
     costs[8] = UnitCost{200, 5, 3};  // grade 3
