@@ -41,11 +41,9 @@ std::u16string ReadField(const std::u16string& line, size_t& pos)
     }
     if (end == std::u16string::npos)
         end = pos;
-    std::u16string field = line.substr(start, end - start);
-    if (quotes == 0)
-        while (!field.empty() && (field.back() == u' ' || field.back() == u'\t'))
-            field.pop_back();
-    return field;
+    // Blanks before the comma stay in the field: "T5 ,x" defines the tag "T5 ". Only the line's
+    // own trailing blanks were cut, before the fields were read.
+    return line.substr(start, end - start);
 }
 
 }  // namespace

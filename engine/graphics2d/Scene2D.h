@@ -34,7 +34,7 @@ public:
 
     // Adds the rectangles and tile maps of a scene-library document, with the materials,
     // texture materials and appearances of its library; textures come through the asset loader.
-    // False (and logged) when the document is refused or holds nothing to load.
+    // False (and logged) when the document is refused or holds no library, rectangle or tile map.
     bool load(const uint8_t* bytes, size_t length, int32_t value) override;
     void unload() override {}
 

@@ -33,9 +33,15 @@ public:
                 readRectangle();
             else if (named(name, "tilemap"))
                 readTileMap();
+            else
+                continue;
+            ++sectionsRun;
             closing.clear();  // an end tag outside every section ends nothing here
         }
     }
+
+    // How many "library", "rectangle" and "tilemap" sections the document held, empty ones too.
+    int sectionsRun = 0;
 
 private:
     // Runs the section whose start tag the reader stands on, handing each element inside it to
@@ -326,10 +332,12 @@ bool readSceneLibrary(const uint8_t* bytes, size_t length, SceneDocument& out, s
     std::unique_ptr<XmlReader> reader = XmlReader::create(bytes, length, &error);
     if (!reader)
         return false;
-    SceneLibraryReader(*reader, out).read();
-    if (out.materials.empty() && out.texMaterials.empty() && out.effects == 0 && out.appearances.empty() &&
-        out.components.empty()) {
-        error = "nothing to load";
+    SceneLibraryReader library(*reader, out);
+    library.read();
+    // A document is taken once it holds one of the three sections, even one with nothing in it
+    // (a library of no materials yet loads as an empty library).
+    if (library.sectionsRun == 0) {
+        error = "no library, rectangle or tile map in it";
         return false;
     }
     return true;

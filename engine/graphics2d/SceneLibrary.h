@@ -93,7 +93,8 @@ inline constexpr uint32_t kMaxTileMapSide = 4096;
 // it, or at once when it is written self-closing; a component's elements end at the end tag of
 // "affinetrans2d" (or a self-closing one) or of its rectangle or tile map. Elements a section does
 // not know are skipped, and so are elements whose index names no entry. False, with the reason,
-// when the markup is refused or the document holds nothing to load.
+// when the markup is refused or the document holds no "library", "rectangle" or "tilemap" (one
+// with nothing in it is taken).
 bool readSceneLibrary(const uint8_t* bytes, size_t length, SceneDocument& out, std::string& error);
 
 }  // namespace Kestra::Graphics2D

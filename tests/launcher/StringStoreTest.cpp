@@ -39,7 +39,8 @@ TEST_F(LauncherStringStore, LinesGiveTexts)
         {"T2,\"a,b\"", "T2", "a,b"},
         {"T3,a,b", "T3", "a"},
         {"T4,\"\"", "T4", ""},
-        {"T5 ,x", "T5", "x"},
+        {"T5 ,x", "T5 ", "x"},
+        {"T10,a ,b", "T10", "a "},
         {"T6,  spaced text  ", "T6", "spaced text"},
         {"a comment with a, comma", "A COMMENT WITH A", "comma"},
         {"T7,\"kept\" and the rest ignored", "T7", "kept"},
@@ -55,6 +56,7 @@ TEST_F(LauncherStringStore, LinesGiveTexts)
         for (const auto& line : lines)
             EXPECT_EQ(store.GetStringUtf8(line[1].c_str()), line[2]) << line[0];
         EXPECT_EQ(store.GetStringUtf8("// comment lines hold no comma"), "MISSING_// comment lines hold no comma");
+        EXPECT_EQ(store.GetStringUtf8("T5"), "MISSING_T5") << "the blank is part of the tag";
     }
 }
 

@@ -1,5 +1,5 @@
 // The scene-library XML reader: values by attribute position, sections that end where they should,
-// capped tile maps, and documents with nothing to load.
+// capped tile maps, and documents without a section to load.
 #include "engine/graphics2d/SceneLibrary.h"
 
 #include <gtest/gtest.h>
@@ -216,15 +216,24 @@ TEST(SceneLibrary, MalformedSectionsDoNotSwallowTheRest)
     EXPECT_EQ(readOk(R"(<s><tilemap c="300" r="300" w="8" h="8"/>)" + kSentinel + "</s>").skipped.size(), 1u);
 }
 
-TEST(SceneLibrary, NothingToLoadFails)
+TEST(SceneLibrary, ADocumentWithoutASectionFailsAndAnEmptySectionLoads)
 {
-    for (const std::string text : {"<scenelib></scenelib>", "<scenelib><unknown/><materials><material/></materials></scenelib>",
-                                   "<library></library>", R"(<s><tilemap c="9999" r="9999" w="1" h="1"/></s>)", "",
+    for (const std::string text : {"<scenelib></scenelib>", "<scenelib><unknown/><materials><material/></materials></scenelib>", "",
                                    "<scenelib><rectangle l=\"1\"", "plain text"}) {
         SceneDocument doc;
         std::string error;
         EXPECT_FALSE(read(text, doc, error)) << text;
         EXPECT_FALSE(error.empty()) << text;
+    }
+    // A library whose sections are there but empty is an empty library, not a refused document; a
+    // tile map too large to make is skipped, with its reason, in a document still taken.
+    for (const std::string text : {"<library></library>", "<library/>",
+                                   "<library><materials></materials><texmaterials/><effects></effects><appearances/></library>",
+                                   R"(<s><tilemap c="9999" r="9999" w="1" h="1"/></s>)"}) {
+        SceneDocument doc;
+        std::string error;
+        EXPECT_TRUE(read(text, doc, error)) << text << ": " << error;
+        EXPECT_TRUE(doc.materials.empty() && doc.components.empty()) << text;
     }
 }
 
