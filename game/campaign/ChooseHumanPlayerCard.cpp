@@ -19,8 +19,8 @@ namespace {
 
 constexpr uint16_t kRowFrame = 18;
 constexpr uint16_t kHighlightFrame = 19;
-// The hot-seat card's rows and their focus: frames 18 and 19 narrowed, so that its two lists, 355
-// pixels apart, stand side by side with their bars.
+// The hot-seat card's rows and their focus: frames 18 and 19 narrowed. Our list row is 400 pixels
+// wide, and the two lists' left edges stand 355 pixels apart: rows of full width would overlap.
 constexpr uint16_t kNarrowRowFrame = 62, kNarrowHighlightFrame = 63;
 constexpr uint16_t kRadioBox = 35, kRadioDot = 36, kRadioHighlight = 37;
 constexpr TextId::Ui kDifficultyTexts[3] = {TextId::Ui::Easy, TextId::Ui::Normal, TextId::Ui::Hard};

@@ -241,15 +241,18 @@ private:
         checkStanding(c, "the city");
         if (city.gold > kMaxGold)
             fault(where + " starts with " + std::to_string(city.gold) + " gold; at most " + std::to_string(kMaxGold));
-        if (city.buildings.empty() || city.buildings.front().kind != kTownHall) {
+        // Every city has a TownHall: the prerequisite tables take its level 0 as met. Which slot
+        // it stands in matters to no rule; our own sources list it first.
+        const auto hall = std::find_if(city.buildings.begin(), city.buildings.end(),
+                                       [](const MapCityRecord::Building& b) { return b.kind == kTownHall; });
+        if (hall == city.buildings.end())
+            fault(where + " has no TownHall");
+        else if (rules.authoring && hall != city.buildings.begin())
             fault(where + " does not list its TownHall first");
-        }
         if (city.buildings.size() > kSlotCount)
             fault(where + " lists " + std::to_string(city.buildings.size()) + " buildings; a city has " +
                   std::to_string(kSlotCount) + " slots");
-        int townHallLevel = city.buildings.empty() || city.buildings.front().kind != kTownHall
-                                ? 0
-                                : city.buildings.front().level;
+        const int townHallLevel = hall == city.buildings.end() ? 0 : hall->level;
         std::set<int> kinds;
         for (size_t i = 0; i < city.buildings.size(); ++i) {
             const MapCityRecord::Building& b = city.buildings[i];
@@ -330,7 +333,8 @@ private:
                 if (!seen.insert(pack(uint8_t(e.x), uint8_t(e.y))).second)
                     fault("the strategic point " + at(e.x, e.y) + " is listed twice");
             }
-        if (points == 0)
+        // The computers aim at their own cities when a map has no point: only our sources need one.
+        if (points == 0 && rules.authoring)
             fault("the map has no strategic point off its own city's hex");
     }
 

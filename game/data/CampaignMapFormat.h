@@ -213,8 +213,8 @@ struct CheckRules {
     // Level count of each building kind 0 to 23 (0 for a kind without levels).
     std::array<uint8_t, kBuildingKinds> levelCounts{};
     // The map tool's rules on top of the game's: no hex entry off the map, starting gold within
-    // the caps, the Survive year at the end year, the hexes some types patch, and the shape of
-    // "QBabylon".
+    // the caps, the Survive year at the end year, the hexes some types patch, the shape of
+    // "QBabylon", each city's TownHall listed first and a strategic point off a city's hex.
     bool authoring = false;
 };
 

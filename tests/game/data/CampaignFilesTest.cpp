@@ -184,6 +184,56 @@ TEST(CampaignMapFile, ValuesThatWouldIndexPastTheGamesTablesAreRefused)
     }
 }
 
+TEST(CampaignMapFile, TheGameTakesAMapThatBreaksOnlyTheMapToolsHouseRules)
+{
+    // A TownHall listed after another building, and a map without a strategic point off a city's
+    // hex, break none of the game's tables: the game plays them, the map tool refuses them in our
+    // own sources. A city without a TownHall is refused by both: every city has one.
+    const auto faultsOf = [](bool authoring, auto change) {
+        CampaignMap::CheckRules rules;
+        rules.levelCounts.fill(3);
+        rules.authoring = authoring;
+        CampaignMapFile map = blank(3, 2);
+        MapHexRecord& a = map.hex(0, 0);
+        a.hasCity = true;
+        a.city.owner = 1;
+        a.city.buildings = {{0, 0}};
+        a.city.hexEntries = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 0, 1}};
+        MapHexRecord& b = map.hex(2, 0);
+        b.hasCity = true;
+        b.city.owner = 2;
+        b.city.buildings = {{0, 0}};
+        b.city.hexEntries = {{2, 0, 0}, {1, 1, 0}};
+        map.objectives = {objective(CampaignMap::CityTaken)};
+        change(map);
+        std::string all;
+        for (const std::string& fault : CampaignMap::check(map, rules))
+            all += fault + "; ";
+        return all;
+    };
+    const struct {
+        const char* name;
+        void (*change)(CampaignMapFile&);
+        const char* game;  // what the game's check says ("" when it takes the map)
+        const char* tool;  // what the map tool's says
+    } cases[] = {
+        {"the TownHall second", [](CampaignMapFile& m) { m.hex(0, 0).city.buildings = {{8, 0}, {0, 1}}; }, "",
+         "does not list its TownHall first"},
+        {"no strategic point", [](CampaignMapFile& m) { m.hex(0, 0).city.hexEntries.pop_back(); }, "",
+         "no strategic point off its own city's hex"},
+        {"no TownHall", [](CampaignMapFile& m) { m.hex(0, 0).city.buildings = {{8, 0}}; }, "has no TownHall",
+         "has no TownHall"},
+    };
+    for (const auto& c : cases) {
+        const std::string game = faultsOf(false, c.change), tool = faultsOf(true, c.change);
+        if (*c.game)
+            EXPECT_NE(game.find(c.game), std::string::npos) << c.name << ": " << game;
+        else
+            EXPECT_EQ(game, "") << c.name;
+        EXPECT_NE(tool.find(c.tool), std::string::npos) << c.name << ": " << tool;
+    }
+}
+
 TEST(CampaignMapFile, TheQBabylonCorrectionsReshapeItsRecords)
 {
     CampaignMapFile map = blank(12, 9);
