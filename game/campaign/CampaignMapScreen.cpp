@@ -151,6 +151,8 @@ void CampaignMapScreen::create()
     }
     // A new campaign is no longer a saved one; a continued one stays marked for the way back.
     settings.setLoadingSave(continueFromSave_);
+    // The slot read: a kept copy goes on in another.
+    const uint8_t slotRead = settings.currentSlot();
     if (loaded && continueFromSave_)
         keepContinuedCopy();
     if (!loaded) {
@@ -161,7 +163,7 @@ void CampaignMapScreen::create()
         return;
     }
     if (continueFromSave_)
-        WorldReport::saveLoaded(settings.currentSlot());
+        WorldReport::saveLoaded(slotRead);
     const Kestra::Renderer* renderer = Kestra::getBase()->renderer;
     const int height = renderer && renderer->height() > 0 ? int(renderer->height()) : 768;
     ownedMarkers_ = std::make_unique<CampaignMapMarkers>(services_);

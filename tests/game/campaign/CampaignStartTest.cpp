@@ -32,6 +32,7 @@
 #include "game/ui/PagedTextCard.h"
 #include "game/world/ArmiesManager.h"
 #include "game/world/HexMap.h"
+#include "game/world/WorldReport.h"
 #include "tests/game/campaign/AnswerPlayerCard.h"
 #include "tests/game/campaign/CampaignFixture.h"
 #include "tests/game/campaign/MusicEar.h"
@@ -759,6 +760,14 @@ TEST_F(CampaignStartTest, AComputersAttackOnTheHumansArmyIsAnnouncedAndItsOkOpen
 
 namespace {
 
+// The slots the world reports saves read from, while it lives.
+struct LoadsHeard : WorldReport {
+    LoadsHeard() { WorldReport::setCurrent(this); }
+    ~LoadsHeard() override { WorldReport::setCurrent(nullptr); }
+    void onSaveLoaded(uint8_t slot) override { slots.push_back(slot); }
+    std::vector<int> slots;
+};
+
 // One step of a player's way with the save slots.
 struct SlotStep {
     enum Kind { New, SaveAs, Delete, Continue, Autosave } kind;
@@ -844,8 +853,11 @@ TEST_F(CampaignStartTest, TheAutosavesSlotAfterContinueDeleteAndSaveAs)
                 settings->setCampaignId(settings->slotCampaignId(step.slot));
                 screen = std::make_unique<CampaignMapScreen>(
                     CampaignServices::fromSingletons(), GameData::campaignName(settings->slotCampaignId(step.slot)), true);
+                LoadsHeard heard;
                 screen->create();
                 ASSERT_TRUE(screen->isLoaded()) << screen->loadError();
+                // The slot read, even when the game goes on in another.
+                EXPECT_EQ(heard.slots, std::vector<int>{step.slot}) << "the slots a save was reported read from";
                 screen->enter();
                 continued = step.slot;
                 goesOnIn = settings->currentSlot();
