@@ -37,6 +37,9 @@
 #include "game/world/HexNode.h"
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
+#include "tests/exerciser/Coverage.h"
+#include "tests/exerciser/PlayerIntent.h"
+#include "tests/exerciser/RandomInput.h"
 #include "tests/exerciser/WorldLedger.h"
 #include "tests/support/LauncherIni.h"
 
@@ -65,6 +68,8 @@
 
 namespace {
 
+using namespace Exerciser;
+
 struct Options {
     uint32_t seed = 1;
     uint64_t frames = 2000;
@@ -74,6 +79,8 @@ struct Options {
     // unit deleted without its report) or "gold" (a treasury changed without its rule).
     std::string breakRule;
     bool verbose = false;
+    // The table of what the run reached, before the last line.
+    bool coverage = false;
 };
 
 constexpr size_t kMaxScreens = 12;
@@ -94,31 +101,6 @@ public:
 
 private:
     uint64_t micros = 1000000;
-};
-
-// One step of a gesture, as the X server is asked to make it for the player's pointer and keyboard.
-struct Stroke {
-    enum Kind { Move, ButtonDown, ButtonUp, Wheel, KeyDown, KeyUp } kind;
-    // Move: the pixel in the window.
-    int x = 0;
-    int y = 0;
-    // The X button (1 left, 3 right), the wheel's notches (1 forward, -1 back) or the key's keysym.
-    long code = 0;
-};
-
-// One frame's input and its description for a report.
-struct FrameInput {
-    std::vector<Stroke> strokes;
-    std::string text;
-};
-
-constexpr long kLeftButton = 1;
-constexpr long kRightButton = 3;
-
-// Every key the game binds (the keypad's Enter too).
-constexpr KeySym kKeys[] = {
-    XK_w,    XK_s,    XK_a,     XK_d,      XK_Up,     XK_Down,     XK_Left,  XK_Right,
-    XK_Home, XK_End,  XK_Prior, XK_Next,   XK_Return, XK_KP_Enter, XK_space, XK_Escape,
 };
 
 // The player's hands: input made through the X server with XTest, on a connection of its own to
@@ -213,206 +195,6 @@ private:
     bool repeatWasOn = false;
 };
 
-struct Point {
-    int x;
-    int y;
-};
-
-// Random input made of gestures (a click, a right click, a drag, a wheel step, a key, a pause),
-// aimed mostly at what the screen shows: the boxes of the shapes in the layers (buttons, rows,
-// panels) and, on the campaign map, the hexes of armies and cities.
-class InputMaker {
-public:
-    explicit InputMaker(uint32_t seed) : random(seed) {}
-
-    FrameInput next(const std::vector<Point>& targets)
-    {
-        if (queue.empty())
-            plan(targets);
-        FrameInput input = std::move(queue.front());
-        queue.pop_front();
-        return input;
-    }
-
-    bool idle() const { return queue.empty(); }
-    int below(int n) { return int(random() % uint32_t(n)); }
-    // A click as a player makes it: the pointer goes there, then the press and the release.
-    void click(Point p, long which = kLeftButton)
-    {
-        const char* name = which == kLeftButton ? "click" : "right click";
-        push({move(p)}, at("move to", p));
-        pause(below(3));
-        push({{Stroke::ButtonDown, 0, 0, which}}, at(name, p));
-        pause(below(3));
-        push({{Stroke::ButtonUp, 0, 0, which}}, at("release", p));
-    }
-    void press(KeySym key, int held = 1)
-    {
-        const std::string name = XKeysymToString(key);
-        push({{Stroke::KeyDown, 0, 0, long(key)}}, "key " + name);
-        pause(held);
-        push({{Stroke::KeyUp, 0, 0, long(key)}}, "release " + name);
-    }
-    // Frames without input: what a person takes to see what changed before the next step.
-    void pause(int frames)
-    {
-        for (int i = 0; i < frames; ++i)
-            push({}, "");
-    }
-
-private:
-    Point anywhere() { return {below(1024), below(768)}; }
-    Point aim(const std::vector<Point>& targets)
-    {
-        if (targets.empty() || below(10) == 0)
-            return anywhere();
-        return targets[size_t(below(int(targets.size())))];
-    }
-    void push(std::vector<Stroke> strokes, std::string text) { queue.push_back({std::move(strokes), std::move(text)}); }
-    static Stroke move(Point p) { return {Stroke::Move, p.x, p.y, 0}; }
-    static std::string at(const char* what, Point p)
-    {
-        return std::string(what) + " (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
-    }
-
-    void plan(const std::vector<Point>& targets)
-    {
-        const int pick = below(100);
-        if (pick < 45) {
-            // A click, left or right.
-            const Point p = aim(targets);
-            click(p, below(6) == 0 ? kRightButton : kLeftButton);
-        } else if (pick < 52) {
-            // A drag with the left button, in a few steps.
-            const Point from = aim(targets);
-            const Point to = below(2) ? aim(targets) : Point{from.x + below(200) - 100, from.y + below(200) - 100};
-            push({move(from)}, at("move to", from));
-            push({{Stroke::ButtonDown, 0, 0, kLeftButton}}, at("drag from", from));
-            const int steps = 2 + below(8);
-            for (int i = 1; i <= steps; ++i) {
-                const Point p{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps};
-                push({move(p)}, at("drag over", p));
-            }
-            // Where the last step left the pointer: the screen's edge holds it.
-            push({{Stroke::ButtonUp, 0, 0, kLeftButton}}, at("drop at", to));
-        } else if (pick < 57) {
-            const Point p = aim(targets);
-            const int notches = below(2) ? 1 : -1;
-            push({move(p)}, at("move to", p));
-            push({{Stroke::Wheel, 0, 0, notches}}, notches > 0 ? "wheel forward" : "wheel back");
-        } else if (pick < 82) {
-            const KeySym key = kKeys[below(int(std::size(kKeys)))];
-            // Now and then held, as a scrolling key is.
-            press(key, below(4) == 0 ? below(30) : below(3));
-        } else if (pick < 90) {
-            const Point p = anywhere();
-            push({move(p)}, at("move to", p));
-        } else {
-            // A pause: a turn, a walk or a fade goes on.
-            pause(5 + below(60));
-        }
-    }
-
-    std::mt19937 random;
-    std::deque<FrameInput> queue;
-};
-
-// The pixel of a point in the 2D camera's units (origin at the view's centre).
-Point toPixels(float x, float y)
-{
-    const LayersManager* layers = LayersManager::existing();
-    if (!layers)
-        return {0, 0};
-    const Kestra::Renderer* renderer = Kestra::getBase()->renderer;
-    const int width = renderer ? int(renderer->width()) : 1024, height = renderer ? int(renderer->height()) : 768;
-    return {layers->toPixelsX(x) + width / 2, layers->toPixelsY(y) + height / 2};
-}
-
-// What the screen shows that a player would aim at.
-std::vector<Point> targetsOnScreen(uint32_t salt)
-{
-    std::vector<Point> targets;
-    const auto inside = [](Point p) { return p.x >= 0 && p.y >= 0 && p.x < 1024 && p.y < 768; };
-    if (LayersManager* layers = LayersManager::existing())
-        for (size_t i = 0; i < layers->layerCount() && i < 256; ++i) {
-            Kestra::Graphics2D::Scene2D* scene = layers->layer(uint8_t(i));
-            if (!scene)
-                continue;
-            for (const auto& child : scene->children()) {
-                const Kestra::Graphics2D::IComponent2D* c = child.get();
-                if (!c || !c->visible)
-                    continue;
-                const auto* box = dynamic_cast<const Kestra::TAABB2D<float>*>(c->worldVolume());
-                if (!box)
-                    continue;
-                const Point a = toPixels(box->minX, box->minY), b = toPixels(box->maxX, box->maxY);
-                const int w = std::abs(b.x - a.x), h = std::abs(b.y - a.y);
-                // Not the backgrounds that fill the view.
-                if (w >= 1000 && h >= 700)
-                    continue;
-                const Point p{std::min(a.x, b.x) + int(salt % uint32_t(w + 1)),
-                              std::min(a.y, b.y) + int((salt / 7) % uint32_t(h + 1))};
-                if (inside(p))
-                    targets.push_back(p);
-            }
-        }
-    // On the campaign map: the hexes of armies and cities, twice as likely as a shape.
-    GameStateStack* stack = GameStateStack::existing();
-    auto* map = stack ? dynamic_cast<CampaignMapScreen*>(stack->current()) : nullptr;
-    if (map && map->hexMap()) {
-        std::vector<uint16_t> hexes;
-        if (ArmiesManager* armies = ArmiesManager::existing())
-            for (const Army* army : armies->allArmies())
-                hexes.push_back(army->position());
-        if (CitiesManager* cities = CitiesManager::existing())
-            for (const City* city : cities->allCities())
-                hexes.push_back(city->position());
-        for (uint16_t hex : hexes) {
-            const HexNode* node = map->hexMap()->nodeAtPos(hex);
-            if (!node)
-                continue;
-            const MapPoint at = node->screenPosition();
-            const Point p = toPixels(at.x, at.y);
-            const Point q{p.x + 10 + int(salt % 20), p.y + 8 + int((salt / 3) % 16)};
-            if (inside(q)) {
-                targets.push_back(q);
-                targets.push_back(q);
-            }
-        }
-    }
-    return targets;
-}
-
-// A pixel on a widget, as a player aims at it: one of the pixels its hit test takes (on a grid of
-// 4), the `pick`-th round them; none when the widget takes none.
-std::optional<Point> pixelOn(const std::function<bool(float, float)>& hit, int pick)
-{
-    const LayersManager* layers = LayersManager::existing();
-    if (!layers)
-        return std::nullopt;
-    // The game reads the pointer from the window's centre.
-    std::vector<Point> on;
-    for (int y = 2; y < 768; y += 4)
-        for (int x = 2; x < 1024; x += 4)
-            if (hit(layers->toCameraX(x - 512), layers->toCameraY(y - 384)))
-                on.push_back({x, y});
-    if (on.empty())
-        return std::nullopt;
-    return on[size_t(pick) % on.size()];
-}
-
-// The class of an object, as the source names it.
-template <class T>
-std::string nameOf(const T& object)
-{
-    const char* mangled = typeid(object).name();
-    int status = 0;
-    char* plain = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-    std::string name = status == 0 && plain ? plain : mangled;
-    std::free(plain);
-    return name;
-}
-
 // The screens on the stack, bottom first, and the campaign map's mode.
 std::string screensShown()
 {
@@ -467,12 +249,13 @@ private:
     InputMaker input;
     PlayerHands hands;
     WorldLedger ledger;
+    // Made after the ledger: it passes every report on to it.
+    Coverage coverage;
+    PlayerIntent intent{input, coverage};
     FrameClock clock;
     std::unique_ptr<Game> game;
     uint64_t frame = 0;
     std::deque<std::string> lastInputs;
-    // Frames each screen was on top (the campaign map's with a mode apart).
-    std::map<std::string, uint64_t> screens;
     std::string lastTop;
     std::string broken;
     std::string shownAtBreak;
@@ -505,15 +288,18 @@ void Run::printReport(const std::string& verdict) const
             std::printf("  %s\n", line.c_str());
         std::printf("exerciser: replay with --seed %u --frames %llu\n", options.seed, (unsigned long long)frame);
     }
+    if (options.coverage)
+        coverage.printTable();
     std::printf("exerciser: frames on top:");
-    for (const auto& [name, count] : screens)
+    for (const auto& [name, count] : coverage.screens())
         std::printf(" %s %llu", name.c_str(), (unsigned long long)count);
     std::printf("\n");
     std::printf("exerciser: %d saves written, %d loaded back, %d ways back given up\n", ledger.savesWritten(),
                 ledger.savesLoadedBack(), loadBacksGivenUp);
-    std::printf("exerciser: seed %u, %llu frames, %d turns ended, %d battles, %d saves loaded back, %zu screens: %s\n",
-                options.seed, (unsigned long long)frame, ledger.turnsEnded(), ledger.battles(),
-                ledger.savesLoadedBack(), screens.size(), verdict.c_str());
+    std::printf("exerciser: seed %u, %llu frames, %d turns ended, %d campaign battles, %d single battles, %d saves "
+                "loaded back, %zu screens: %s\n",
+                options.seed, (unsigned long long)frame, ledger.turnsEnded(), coverage.campaignBattles(),
+                coverage.singleBattles(), ledger.savesLoadedBack(), coverage.screens().size(), verdict.c_str());
     std::fflush(stdout);
 }
 
@@ -554,11 +340,9 @@ std::string Run::checkFrame()
     if (stack) {
         if (stack->size() > kMaxScreens)
             return "(v) " + std::to_string(stack->size()) + " screens on the stack";
-        if (IGameState* top = stack->current()) {
-            std::string name = nameOf(*top);
-            if (auto* map = dynamic_cast<CampaignMapScreen*>(top); map && map->currentMode() != &map->defaultMode())
-                name += "+" + nameOf(*map->currentMode());
-            ++screens[name];
+        if (stack->current()) {
+            coverage.lookAtFrame();
+            const std::string name = Coverage::topName();
             if (options.verbose && name != lastTop)
                 std::printf("frame %llu: %s on top\n", (unsigned long long)frame, name.c_str());
             lastTop = name;
@@ -614,8 +398,12 @@ bool Run::clickOn(const std::function<bool(float, float)>& hit)
 
 void Run::steerToSavedSlot()
 {
+    // A save written, maybe on the way back to another: the way leads to the last one. Every save
+    // from the Save menu is loaded back, an autosave one time in four (the way back costs the
+    // turn's play).
+    if (ledger.savesWritten() != savesSeen && !coverage.lastSaveFromMenu() && input.below(4) != 0)
+        savesSeen = ledger.savesWritten();
     if (ledger.savesWritten() != savesSeen) {
-        // A save written, maybe on the way back to another: the way leads to the last one.
         savesSeen = ledger.savesWritten();
         if (loadBackSlot < 0)
             loadBackSince = frame;
@@ -696,6 +484,8 @@ bool Run::betweenFrames()
     ++frame;
     if (input.idle())
         steerToSavedSlot();
+    if (input.idle())
+        intent.plan();
     const FrameInput next = input.next(targetsOnScreen(uint32_t(frame * 2654435761u)));
     if (!next.text.empty()) {
         lastInputs.push_back("frame " + std::to_string(frame) + ": " + next.text);
@@ -784,7 +574,7 @@ int Run::main()
 
 int usage()
 {
-    std::printf("usage: meridan-exerciser --seed N --frames M [--frame-ms MS] [--break units|gold] [--verbose]\n"
+    std::printf("usage: meridan-exerciser --seed N --frames M [--frame-ms MS] [--break units|gold] [--verbose] [--coverage]\n"
                 "Plays the game with random input from the seed for M frames and checks the world after each.\n");
     return 2;
 }
@@ -807,6 +597,8 @@ int main(int argc, char** argv)
             options.breakRule = argv[++i];
         else if (arg == "--verbose")
             options.verbose = true;
+        else if (arg == "--coverage")
+            options.coverage = true;
         else
             return usage();
     }

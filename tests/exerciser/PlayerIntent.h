@@ -1,0 +1,64 @@
+// The exerciser's player with a purpose: steps chosen at random from the seed among what a player would do on the screen shown (start a campaign, march on an enemy, attack, fight the battle or have it resolved, build, recruit, raise and place armies, save into another slot, deal with the other nations, end the turn), made as input through the same hands as the random base.
+#pragma once
+#include "tests/exerciser/RandomInput.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class BattleScreen;
+class CampaignMapScreen;
+class ContextMenuManager;
+class Coverage;
+class HexMap;
+class IListItemCollection;
+class Player;
+class RUSureDialog;
+
+namespace Exerciser {
+
+// Looks at the screen once the input of the last step is spent and queues the next step with a
+// purpose, or nothing: the random base then plays the next gesture. Every step is input queued on
+// the InputMaker (a click where a widget or a hex shows, a key), never a call into the rules; its
+// choices come from the InputMaker's random numbers, so a seed plays the same game again.
+class PlayerIntent {
+public:
+    PlayerIntent(InputMaker& input, Coverage& coverage) : input(input), coverage(coverage) {}
+
+    // True when a step was queued.
+    bool plan();
+
+private:
+    bool answerCard(RUSureDialog& dialog);
+    bool chooseMenuRow(ContextMenuManager& menus);
+    bool onMap(CampaignMapScreen& map);
+    bool placing(CampaignMapScreen& map);
+    bool moveOrAttack(CampaignMapScreen& map, Player& player);
+    bool inBattle(BattleScreen& battle);
+    bool onSlots();
+    bool onListScreen(IListItemCollection& rows, int preferred);
+    bool clickBar();
+
+    // Queues a click on the widget by its hit test (camera units); false when it shows nowhere.
+    bool clickOn(const std::function<bool(float, float)>& hit, long button = kLeftButton);
+    // The pixel of a hex's middle, when it shows in the view and no panel covers it.
+    std::optional<Point> hexPoint(CampaignMapScreen& map, uint16_t position) const;
+    // A person's pause before acting on what just came up: a card or menu takes nothing sooner.
+    void settle() { input.pause(32 + input.below(8)); }
+    // A look at the screen before a step that opens nothing to read.
+    void glance() { input.pause(2 + input.below(5)); }
+    bool chance(int percent) { return input.below(100) < percent; }
+    void order(const std::string& name);
+
+    InputMaker& input;
+    Coverage& coverage;
+    // Menu rows the last step was after, by caption (the first found is chosen).
+    std::vector<std::wstring> wantedRows;
+    // The Save menu's row the last step was after (-1: none).
+    int wantedSlot = -1;
+    // The screen on top when the last step was planned, and how many steps it has taken there.
+    std::string lastTop;
+    int stepsHere = 0;
+};
+
+}  // namespace Exerciser
