@@ -15,6 +15,7 @@
 #include "game/world/PlayersManager.h"
 #include "tests/exerciser/RandomInput.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -278,6 +279,31 @@ int Coverage::placingsEndedByMenu() const
         if (way.rfind("menu", 0) == 0)
             n += count;
     return n;
+}
+
+std::string Coverage::notReached(const std::string& list) const
+{
+    const auto count = [this](const std::string& name) -> int {
+        if (name == "turn")
+            return reports_.count("moment: a turn ended") ? reports_.at("moment: a turn ended") : 0;
+        if (name == "campaign-battle")
+            return campaignBattles_;
+        if (name == "menu-save-loaded-back")
+            return menuSavesLoadedBack_;
+        if (name == "placing-by-menu")
+            return placingsEndedByMenu();
+        return 0;
+    };
+    std::string missing;
+    size_t from = 0;
+    while (from <= list.size()) {
+        const size_t comma = std::min(list.find(',', from), list.size());
+        const std::string name = list.substr(from, comma - from);
+        if (!name.empty() && count(name) == 0)
+            missing += (missing.empty() ? "" : ",") + name;
+        from = comma + 1;
+    }
+    return missing;
 }
 
 void Coverage::printTable() const

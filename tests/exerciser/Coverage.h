@@ -49,6 +49,11 @@ public:
     // The name of the screen on top with the map's mode, as the frames are counted.
     static std::string topName();
 
+    // Of a list of things the run must reach, separated by commas ("turn", "campaign-battle",
+    // "menu-save-loaded-back", "placing-by-menu"), those it has not, in the same form ("" for none;
+    // an unknown name is never reached).
+    std::string notReached(const std::string& list) const;
+
     // The table: one line a thing counted, "what: count".
     void printTable() const;
 

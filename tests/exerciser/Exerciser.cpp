@@ -81,6 +81,8 @@ struct Options {
     bool verbose = false;
     // The table of what the run reached, before the last line.
     bool coverage = false;
+    // What the run must reach (Coverage::notReached): a run that has not is a failed one.
+    std::string mustReach;
 };
 
 constexpr size_t kMaxScreens = 12;
@@ -564,6 +566,8 @@ int Run::main()
         // The player chose Exit: the game starts again, as a player would start it.
         lastInputs.push_back("frame " + std::to_string(frame) + ": the game ended and starts again");
     }
+    if (const std::string missing = coverage.notReached(options.mustReach); broken.empty() && !missing.empty())
+        broken = "the run did not reach " + missing;
     printReport(broken.empty() ? "every invariant held" : broken);
     code = broken.empty() ? 0 : 1;
     current = nullptr;
@@ -575,6 +579,7 @@ int Run::main()
 int usage()
 {
     std::printf("usage: meridan-exerciser --seed N --frames M [--frame-ms MS] [--break units|gold] [--verbose] [--coverage]\n"
+                "       [--must-reach turn,campaign-battle,menu-save-loaded-back,placing-by-menu]\n"
                 "Plays the game with random input from the seed for M frames and checks the world after each.\n");
     return 2;
 }
@@ -599,6 +604,8 @@ int main(int argc, char** argv)
             options.verbose = true;
         else if (arg == "--coverage")
             options.coverage = true;
+        else if (arg == "--must-reach" && hasValue)
+            options.mustReach = argv[++i];
         else
             return usage();
     }

@@ -6,6 +6,7 @@
 #include "game/battle/BattleGrid.h"
 #include "game/battle/BattleScreen.h"
 #include "game/battle/BattleUnit.h"
+#include "game/campaign/CampaignInteractionModes.h"
 #include "game/campaign/CampaignMapPanels.h"
 #include "game/campaign/CampaignMapScreen.h"
 #include "game/campaign/CampaignMapScreenModes.h"
@@ -138,8 +139,8 @@ bool PlayerIntent::plan()
         return chance(85) && answerCard(*dialog);
     if (ContextMenuManager* menus = ContextMenuManager::existing(); menus && menus->isOpen())
         return chance(85) && chooseMenuRow(*menus);
-    // A quarter of the steps are the random base's.
-    if (chance(25))
+    // Some steps are the random base's.
+    if (chance(15))
         return false;
     if (dynamic_cast<LogoScreen*>(top)) {
         input.press(XK_space);
@@ -165,7 +166,7 @@ bool PlayerIntent::plan()
     if (dynamic_cast<SlotSelectionScreen*>(top))
         return onSlots();
     if (auto* setup = dynamic_cast<CampaignSetupScreen*>(top))
-        return setup->loadState() == 0 && onListScreen(*setup, chance(50) ? 0 : -1);
+        return setup->loadState() == 0 && onListScreen(*setup, chance(65) ? 0 : -1);
     if (auto* single = dynamic_cast<SingleBattleScreen*>(top)) {
         // Start the battle at once, or go back.
         glance();
@@ -391,7 +392,7 @@ bool PlayerIntent::onMap(CampaignMapScreen& map)
         order(name);
         return clickOn([&b](float x, float y) { return b.hitTest(x, y); });
     };
-    const bool march = chance(65);
+    const bool march = chance(75);
     if (march && moveOrAttack(map, *player))
         return true;
     // The turn's other things; its end seldom while an army may still march.
@@ -487,6 +488,21 @@ bool PlayerIntent::moveOrAttack(CampaignMapScreen& map, Player& player)
         return false;
     const int own = player.tribeKey().value;
     Army* selected = map.interaction().selectedArmy();
+    // After a march beside something to act on, the hexes there are offered: an enemy attacked.
+    if (map.interaction().currentInteraction() == &map.interaction().actionPositionInteraction()) {
+        std::vector<Point> offered;
+        for (int y = 0; y < hexes->height(); ++y)
+            for (int x = 0; x < hexes->width(); ++x)
+                if (const HexNode* node = hexes->nodeAt(x, y); node && node->isMarked())
+                    if (const auto p = hexPoint(map, node->position()))
+                        offered.push_back(*p);
+        if (!offered.empty() && chance(85)) {
+            order("map: attack after a march");
+            glance();
+            input.click(offered[size_t(input.below(int(offered.size())))], chance(15) ? kRightButton : kLeftButton);
+            return true;
+        }
+    }
     if (!selected || selected->owner().value != own || !selected->canMove()) {
         // An army of the player's that can still move: clicked where it shows, else the keys
         // bring the next one into view.

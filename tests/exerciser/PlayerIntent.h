@@ -44,7 +44,7 @@ private:
     // The pixel of a hex's middle, when it shows in the view and no panel covers it.
     std::optional<Point> hexPoint(CampaignMapScreen& map, uint16_t position) const;
     // A person's pause before acting on what just came up: a card or menu takes nothing sooner.
-    void settle() { input.pause(32 + input.below(8)); }
+    void settle() { input.pause(31 + input.below(5)); }
     // A look at the screen before a step that opens nothing to read.
     void glance() { input.pause(2 + input.below(5)); }
     bool chance(int percent) { return input.below(100) < percent; }
