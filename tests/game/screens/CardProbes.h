@@ -58,16 +58,24 @@ inline std::pair<int, int> goldRun(const TestSupport::Frame& frame, int x, int y
         ++bottom;
     return {top, bottom};
 }
-// A gold line across the row `y` (or a row beside it) from `left` to `right`, looked at every 8
-// pixels; the pointer may stand over a few of them.
+// A gold line along the row `y` from `left` to `right`, looked at every 8 pixels; the pointer may
+// stand over a few of them.
 inline bool goldRow(const TestSupport::Frame& frame, int left, int right, int y)
 {
     int looked = 0, gold = 0;
     for (int x = left + 4; x <= right - 4; x += 8) {
         ++looked;
-        gold += goldAcross(frame, x, y, false) || goldAcross(frame, x, y + 2, false) || goldAcross(frame, x, y - 2, false);
+        gold += isCardFrameGold(frame.at(x, y));
     }
     return looked > 0 && gold * 8 >= looked * 7;
+}
+// The outermost gold row within 6 rows of `y`, looked for from `outside` of it inward; -1 when none.
+inline int goldRowNear(const TestSupport::Frame& frame, int left, int right, int y, int outside)
+{
+    for (int d = 6; d >= -6; --d)
+        if (goldRow(frame, left, right, y + d * outside))
+            return y + d * outside;
+    return -1;
 }
 // The frame of a card centred in the window: a gold rectangle whose sides stand as far from the
 // middle on either hand and above as below, looked for along the row `y`. The pointer may stand
@@ -76,7 +84,7 @@ inline std::optional<TestSupport::Box> frameBoxAlong(const TestSupport::Frame& f
 {
     const int cx = frame.width / 2, cy = frame.height / 2;
     const auto centred = [&](std::pair<int, int> run) {
-        return run.second - run.first >= 40 && std::abs(run.first + run.second - (2 * cy - 1)) <= 6;
+        return run.second - run.first >= 40 && std::abs(run.first + run.second - (2 * cy - 1)) <= 12;
     };
     const auto within = [](std::pair<int, int> part, std::pair<int, int> whole) {
         return part.first >= whole.first - 3 && part.second <= whole.second + 3 &&
@@ -94,8 +102,11 @@ inline std::optional<TestSupport::Box> frameBoxAlong(const TestSupport::Frame& f
             const std::pair<int, int> side = centred(left) ? left : right;
             if (!centred(side) || !within(left, side) || !within(right, side))
                 continue;
-            if (goldRow(frame, x, r, side.first + 1) && goldRow(frame, x, r, side.second - 1))
-                return TestSupport::Box{x, side.first, r, side.second};
+            // The sides' lines may stop short of the corners: the top and bottom lines are looked
+            // for about their ends.
+            const int top = goldRowNear(frame, x, r, side.first, -1), bottom = goldRowNear(frame, x, r, side.second, 1);
+            if (top >= 0 && bottom >= 0 && std::abs(top + bottom - (2 * cy - 1)) <= 3)
+                return TestSupport::Box{x, top, r, bottom};
         }
     }
     return std::nullopt;
@@ -157,20 +168,31 @@ inline std::optional<CardSeen> seeCard(const TestSupport::Frame& frame)
     const int cx = frame.width / 2;
     CardSeen card;
     card.box = *box;
+    // A button's face is a button's size: a run of face as wide as the card's body is its ground.
+    const auto button = [](const TestSupport::Box& face) {
+        return face.right - face.left <= 240 && face.bottom - face.top >= 16 && face.bottom - face.top <= 80;
+    };
     for (int y = box->bottom - 4; y > frame.height / 2 && card.buttons == CardButtons::NoCard; --y) {
         const std::vector<std::pair<int, int>> runs = faceRuns(frame, box->left + 4, box->right - 4, y, 48);
         if (runs.size() == 1 && std::abs(runs[0].first + runs[0].second - (2 * cx - 1)) <= 6) {
-            card.buttons = CardButtons::Ok;
-            card.faces = {faceOf(frame, runs[0], y)};
+            const TestSupport::Box face = faceOf(frame, runs[0], y);
+            if (button(face)) {
+                card.buttons = CardButtons::Ok;
+                card.faces = {face};
+            }
         } else if (runs.size() == 2 && runs[0].second < cx && runs[1].first >= cx && runs[1].first - runs[0].second > 40 &&
                    std::abs(runs[0].first + runs[1].second - (2 * cx - 1)) <= 6 &&
                    std::abs((runs[0].second - runs[0].first) - (runs[1].second - runs[1].first)) <= 6) {
-            card.buttons = CardButtons::OkAndCancel;
-            card.faces = {faceOf(frame, runs[0], y), faceOf(frame, runs[1], y)};
+            const TestSupport::Box ok = faceOf(frame, runs[0], y), cancel = faceOf(frame, runs[1], y);
+            if (button(ok) && button(cancel)) {
+                card.buttons = CardButtons::OkAndCancel;
+                card.faces = {ok, cancel};
+            }
         }
     }
+    // A frame without a card's buttons at its foot is some other panel.
     if (card.buttons == CardButtons::NoCard)
-        return card;
+        return std::nullopt;
     card.lit = card.grey = true;
     for (const TestSupport::Box& face : card.faces) {
         const int x0 = (face.left + face.right) / 2, y0 = (face.top + face.bottom) / 2;

@@ -30,14 +30,16 @@ namespace fs = std::filesystem;
 // ("<what>.<left>-<top>.png"), pasted in turn over a black window: the campaign map as it stood
 // before Escape asked "Leave now?" (its dark-green trees and its path markers, green ones among
 // them, on the rows where a card's buttons come), that question grey while it waits to be read and
-// lit once it takes input, a campaign's intro card (OK alone) grey and lit, and a question over the
-// diplomacy screen, lit, with the pointer over its frame's left side.
+// lit once it takes input, a campaign's intro card (OK alone) grey and lit, a question over the
+// diplomacy screen, lit, with the pointer over its frame's left side, and the spy's outcome, a card
+// so small that its frame's sides stop short of its corners.
 const char* const kMap = "map.296-376.png";
 const char* const kLeaveGrey = "leave-question-grey.231-297.png";
 const char* const kLeaveLit = "leave-question-lit.231-297.png";
 const char* const kIntroGrey = "intro-card-grey.316-213.png";
 const char* const kIntroLit = "intro-card-lit.316-213.png";
 const char* const kWarPointer = "war-question-pointer-on-its-frame.164-297.png";
+const char* const kSpyOutcome = "spy-outcome-lit.345-298.png";
 
 TestSupport::Frame window(const std::vector<const char*>& parts)
 {
@@ -88,11 +90,12 @@ TEST(CardProbes, ACardIsKnownByItsFrameAndItsButtonsLitOrGreyAndTheMapUnderItIsN
         // The frame the old probe took for the question lit: a green marker either side of the
         // window's middle on one row, and markers bob, so that two frames of the map differ.
         {{kMap}, false, {}, CardButtons::NoCard, false, false},
-        {{kMap, kLeaveGrey}, true, {235, 301, 788, 466}, CardButtons::OkAndCancel, false, true},
-        {{kMap, kLeaveLit}, true, {235, 301, 788, 466}, CardButtons::OkAndCancel, true, false},
-        {{kIntroGrey}, true, {320, 217, 703, 550}, CardButtons::Ok, false, true},
-        {{kIntroLit}, true, {320, 217, 703, 550}, CardButtons::Ok, true, false},
-        {{kWarPointer}, true, {172, 301, 851, 466}, CardButtons::OkAndCancel, true, false},
+        {{kMap, kLeaveGrey}, true, {235, 302, 788, 465}, CardButtons::OkAndCancel, false, true},
+        {{kMap, kLeaveLit}, true, {235, 302, 788, 465}, CardButtons::OkAndCancel, true, false},
+        {{kIntroGrey}, true, {320, 220, 703, 547}, CardButtons::Ok, false, true},
+        {{kIntroLit}, true, {320, 220, 703, 547}, CardButtons::Ok, true, false},
+        {{kWarPointer}, true, {172, 302, 851, 465}, CardButtons::OkAndCancel, true, false},
+        {{kSpyOutcome}, true, {349, 302, 674, 465}, CardButtons::Ok, true, false},
     };
     for (const Seen& expected : cases) {
         SCOPED_TRACE(describe(expected.parts));
