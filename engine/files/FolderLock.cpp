@@ -151,6 +151,7 @@ void FolderLock::leave()
 
 bool FolderLock::stillAtPath() const
 {
+    look(Look::LockFile);
     struct stat there {};
     return fd_ >= 0 && ::lstat(path_.c_str(), &there) == 0 && there.st_dev == opened_.device &&
            there.st_ino == opened_.inode;
@@ -158,9 +159,15 @@ bool FolderLock::stillAtPath() const
 
 bool FolderLock::folderStillAtPath() const
 {
-    struct stat there {};
-    return folderFd_ >= 0 && ::stat(folderOf(path_).c_str(), &there) == 0 && there.st_dev == folderOpened_.device &&
-           there.st_ino == folderOpened_.inode;
+    return folderFd_ >= 0 && folderAtPath(folderFd_);
+}
+
+bool FolderLock::folderAtPath(int folder) const
+{
+    look(Look::Folder);
+    struct stat opened {}, there {};
+    return folder >= 0 && ::fstat(folder, &opened) == 0 && ::stat(folderOf(path_).c_str(), &there) == 0 &&
+           sameFile(opened, there);
 }
 
 bool FolderLock::holdsOpened(int folder) const
@@ -418,19 +425,50 @@ FolderLock::State FolderLock::keep(int waitMs, bool& renewed)
     }
     if (stillAtPath() || (folderHeld_ && folderStillAtPath()))
         return State::Held;
-    // The hold guards a file no other copy looks at any more: it is taken on the one there now,
-    // and the old one let go only then, so that a copy moving over after this one waits for it.
-    const int depth = depth_;
-    depth_ = 0;
-    releaseFolder();
-    const int old = std::exchange(fd_, -1);
+    // Another folder at the path: the hold stays on the one held, where what was begun in it is
+    // finished or undone.
+    if (!folderStillAtPath())
+        return moved();
+    // The lock file in the folder held was replaced: the hold guards a file no other copy looks at
+    // any more. It is taken on the one there now, and the old one let go only then, so that a copy
+    // moving over after this one waits for it; taken in another folder (the folder replaced at that
+    // very moment), it is given back and the old one kept.
+    const int depth = std::exchange(depth_, 0);
+    const int oldFile = std::exchange(fd_, -1), oldFolder = std::exchange(folderFd_, -1);
+    const FileId oldOpened = opened_, oldFolderOpened = folderOpened_;
     const State state = hold(waitMs);
-    ::close(old);
+    struct stat inOld {};
+    const bool sameFolder =
+        state == State::Held
+            ? ::fstatat(oldFolder, nameOf(path_).c_str(), &inOld, AT_SYMLINK_NOFOLLOW) == 0 &&
+                  inOld.st_dev == opened_.device && inOld.st_ino == opened_.inode
+            : folderAtPath(oldFolder);
+    if (!sameFolder) {
+        if (state == State::Held) {
+            lockByte(fd_, kFolderByte, F_UNLCK);
+            releaseFolder();
+        }
+        leave();
+        fd_ = oldFile;
+        folderFd_ = oldFolder;
+        opened_ = oldOpened;
+        folderOpened_ = oldFolderOpened;
+        depth_ = depth;
+        return moved();
+    }
+    ::close(oldFile);
+    ::close(oldFolder);
     if (state == State::Held) {
         depth_ = depth;
         renewed = true;
     }
     return state;
+}
+
+FolderLock::State FolderLock::moved()
+{
+    problem_ = "its folder was moved away or replaced meanwhile";
+    return State::Moved;
 }
 
 void FolderLock::release()

@@ -2,6 +2,7 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +30,7 @@ public:
         Held,         // this copy holds the folder until release()
         Busy,         // another copy held it for longer than the wait
         Unavailable,  // no lock could be had (no folder, a read-only one, a file system without these locks)
+        Moved,        // the folder held is no longer the one at its path: still held, the one there is not
     };
     // The suffix of what is kept aside from the lock file's place.
     static constexpr const char* kKeptAsideSuffix = ".damaged";
@@ -80,9 +82,11 @@ public:
     // locked, it is, for as long as that folder stands at its path: a lock file replaced meanwhile
     // is joined at the next hold. Held through the lock file alone, the one at the path must be the
     // one held; when it is not (removed, or another file moved over it, while held), the hold is taken again
-    // on the one there now, waiting up to `waitMs` (the copy joins it and is marked running again)
-    // and `renewed` is set: another copy may have held the folder meanwhile. Busy or Unavailable
-    // when it could not be taken again; the folder is not held then.
+    // on the one there now in the same folder, waiting up to `waitMs` (the copy joins it and is
+    // marked running again) and `renewed` is set: another copy may have held the folder meanwhile.
+    // Busy or Unavailable when it could not be taken again; the folder is not held then. Moved when
+    // another folder stands at the path, found at any of these looks: the hold is never moved to
+    // it, and stays on the folder held (holdsOpened) until the release.
     State keep(int waitMs, bool& renewed);
     void release();
     // Whether the last taking found another lock file at the path than the one this copy had open
@@ -100,10 +104,22 @@ public:
     // Why the last join or hold could not lock the folder, in a few words for the player (empty
     // when it could), e.g. "its folder is read-only".
     const std::string& problem() const { return problem_; }
+    // Whether the folder open as `folder` is the one at the lock file's folder's path; at once.
+    bool folderAtPath(int folder) const;
+
+    // What the lock looks at by its path while it joins, holds or keeps the folder.
+    enum class Look { LockFile, Folder };
+    // Called just before each such look (a test changes the folder there); none unless given.
+    void watchLooks(std::function<void(Look)> watch) { watchLooks_ = std::move(watch); }
 
 
 private:
     void leave();
+    void look(Look what) const
+    {
+        if (watchLooks_)
+            watchLooks_(what);
+    }
     // Opens the lock file at path_, keeping aside once what stands there and cannot be locked;
     // false, with problem_ said, when no lock file could be opened.
     bool openLockFile();
@@ -117,6 +133,8 @@ private:
     // The folder itself locked alone, waiting until `until` while another copy has it.
     FolderTaking takeFolder(std::chrono::steady_clock::time_point until);
     void releaseFolder();
+    // The answer of a keep that found another folder at the path.
+    State moved();
 
     // A file as the system knows it, whatever its path.
     struct FileId {
@@ -137,6 +155,7 @@ private:
     bool joinedAnew_ = false;
     bool swept_ = false;
     std::vector<std::string> sweptNames_;
+    std::function<void(Look)> watchLooks_;
 };
 
 }  // namespace Kestra

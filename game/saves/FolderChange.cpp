@@ -138,10 +138,7 @@ SaveResult SavesManager::FolderChange::refusal(uint8_t slot) const
 
 bool SavesManager::FolderChange::atPath() const
 {
-    struct stat opened {}, there {};
-    return folder_ >= 0 && ::fstat(folder_, &opened) == 0 &&
-           ::stat(Kestra::folderOf(saves_.lock_.path()).c_str(), &there) == 0 && opened.st_dev == there.st_dev &&
-           opened.st_ino == there.st_ino;
+    return saves_.lock_.folderAtPath(folder_);
 }
 
 bool SavesManager::FolderChange::stillHeld() const
@@ -158,9 +155,12 @@ bool SavesManager::FolderChange::keep()
     if (!taken())
         return false;
     Kestra::FolderLock& lock = saves_.lock_;
-    // What the change made is in its own folder: one moved away or covered meanwhile keeps it, and
-    // the undo puts it back there while this copy holds that folder; nothing goes on in either.
-    if (replaced_ || !atPath()) {
+    // What the change made is in its own folder: one moved away or covered meanwhile (found here or
+    // by the lock's own looks, which never move the hold to the folder there now) keeps it, and the
+    // undo puts it back there while this copy holds that folder; nothing goes on in either.
+    bool renewed = false;
+    const LockState kept = replaced_ || !atPath() ? LockState::Moved : lock.keep(kLockWaitMs, renewed);
+    if (kept == LockState::Moved) {
         if (!replaced_)
             logf(LogStream::Error, "%s was moved away or replaced while this copy changed it; the change goes no further\n",
                  Kestra::folderOf(lock.path()).c_str());
@@ -171,8 +171,7 @@ bool SavesManager::FolderChange::keep()
             restart_ = true;
         return false;
     }
-    bool renewed = false;
-    state_ = lock.keep(kLockWaitMs, renewed);
+    state_ = kept;
     if (renewed) {
         logf(LogStream::Error, "%s was replaced while this copy held it; the folder is held again\n", lock.path().c_str());
         saves_.newLockFileAt_ = std::chrono::steady_clock::now();

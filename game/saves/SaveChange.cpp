@@ -171,6 +171,9 @@ SaveResult SavesManager::SaveChange::confirm()
         saves_.keepOnlySide(change_, slot_, sideFile_);
     else if (slotRead)
         saves_.keepOnlyOwnSide(change_, slot_, written);
+    // Moved away or covered as the record of the save replaced was to go: undone there, as above.
+    if (change_.folderReplaced())
+        return undo(change_.refusal(slot_));
     saves_.saveVolumes(change_);
     if (!slotRead || written != image_) {
         logf(LogStream::Error, "Could not save the game: %s does not hold the game just saved\n", path_.c_str());

@@ -38,6 +38,12 @@ struct SavesPeer {
     // Called in each write once the folder was checked for the last time, just before the new file
     // (by its path in the game) takes its place; empty for none.
     static void beforeRename(std::function<void(const std::string&)> hook) { SavesManager::beforeRename_ = std::move(hook); }
+    // Called just before each look of the save folder's lock at its lock file or its folder by
+    // their paths; empty for none.
+    static void watchLooks(SavesManager& saves, std::function<void(Kestra::FolderLock::Look)> watch)
+    {
+        saves.lock_.watchLooks(std::move(watch));
+    }
     // The game's folder, below the user's data folder.
     static const std::string& folder(const SavesManager& saves) { return saves.folder_; }
     // The slot image of the campaign as it stands, stamped with the current slot's description

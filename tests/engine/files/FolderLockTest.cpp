@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fcntl.h>
 #include <functional>
 #include <optional>
 #include <set>
@@ -409,4 +410,66 @@ TEST(FolderLock, OnANetworkFolderTheLockFileAloneHoldsItWithItsChecks)
     lockB.release();
     EXPECT_EQ(lockA.hold(0), FolderLock::State::Held) << "once B gave it back";
     lockA.release();
+}
+
+TEST(FolderLock, AHoldKeptWhileItsFolderIsReplacedStaysOnTheFolderItHeld)
+{
+    // A copy holding the folder checks its hold (keep): held with the folder itself locked, or
+    // through the lock file alone, whose replacement in the same folder the copy follows. The
+    // folder is moved away and another made at its path at each of the looks the check makes:
+    // the hold stays on the folder held, never moves to the one at the path, which another copy
+    // takes at once.
+    for (const bool network : {false, true}) {
+        if (network)
+            FolderLock::setNetworkFileSystemOf([](const std::string&) -> const char* { return "NFS"; });
+        for (const bool lockFileReplaced : {false, true}) {
+            int looks = 0;
+            for (int at = 1; at == 1 || at <= looks; ++at) {
+                SCOPED_TRACE(std::string(network ? "lock file alone" : "folder locked") +
+                             (lockFileReplaced ? ", its lock file replaced first" : "") + ", look " + std::to_string(at));
+                TestSupport::TempFolder top;
+                const fs::path folder = top / "saves", moved = top / "moved";
+                fs::create_directory(folder);
+                FolderLock lock;
+                lock.join((folder / "saves.lock").string());
+                ASSERT_EQ(lock.hold(0), FolderLock::State::Held);
+                const int held = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                if (lockFileReplaced) {
+                    fs::remove(folder / "saves.lock");
+                    TestSupport::writeText(folder / "saves.lock", "");
+                }
+                int seen = 0;
+                lock.watchLooks([&](FolderLock::Look) {
+                    if (++seen != at)
+                        return;
+                    fs::rename(folder, moved);
+                    fs::create_directory(folder);
+                });
+                bool renewed = false;
+                const FolderLock::State kept = lock.keep(0, renewed);
+                lock.watchLooks({});
+                if (at == 1)
+                    looks = seen;
+                // A check that ended before this look found nothing replaced.
+                if (seen < at) {
+                    ::close(held);
+                    continue;
+                }
+                // Through a lock file replaced in its folder, the hold was taken again there before
+                // the folder went (the next check finds it moved), or not at all.
+                if (kept == FolderLock::State::Held)
+                    EXPECT_TRUE(renewed && network && lockFileReplaced);
+                else
+                    EXPECT_EQ(kept, FolderLock::State::Moved);
+                // Where the lock file it held was still in it.
+                if (kept == FolderLock::State::Held || !(network && lockFileReplaced))
+                    EXPECT_TRUE(lock.holdsOpened(held)) << "the folder held was let go";
+                FolderLock other;
+                other.join((folder / "saves.lock").string());
+                EXPECT_EQ(other.hold(0), FolderLock::State::Held) << "the folder now at the path is held";
+                ::close(held);
+            }
+        }
+        FolderLock::setNetworkFileSystemOf(nullptr);
+    }
 }
