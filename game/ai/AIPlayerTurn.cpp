@@ -11,6 +11,7 @@
 #include "game/world/Army.h"
 #include "game/world/CitiesManager.h"
 #include "game/world/PlayersManager.h"
+#include "game/world/WorldReport.h"
 
 #include <algorithm>
 
@@ -324,6 +325,7 @@ void AIPlayer::offerTributes()
             continue;
         const uint32_t amount = need + Kestra::GameRandom::next() % (cap - need + 1);
         const Player* payee = players.playerById(GameData::PlayerId(p));
+        WorldReport::deal({WorldReport::Deal::ComputerTribute, payee->tribeKey(), nullptr, 0, 0, int(amount)});
         services_.cities.addGold(payee->tribeKey(), int16_t(std::min<uint32_t>(amount, 32767)), false);
         manager->payTribute(p, id(), amount);
         if (players.isHumanId(p))

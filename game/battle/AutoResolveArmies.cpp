@@ -39,6 +39,19 @@ void autoResolveBattle(Army* armyA, Army* armyB, const std::vector<BattleUnit*>*
         }
     }
     fightRounds(units, favouredSide, favouredChance, terrain, true, dead);
+    if (WorldReport::listening()) {
+        // The armies' units keep the men they had; the dead leave.
+        std::vector<WorldReport::Fallen> decided;
+        for (int side = 0; side < 2; ++side)
+            for (const auto& unit : armies[side]->units())
+                decided.push_back({unit.get(), unit->men});
+        for (int side = 0; side < 2; ++side)
+            for (const UnitLite* unit : dead[side])
+                for (auto& d : decided)
+                    if (d.unit == unit)
+                        d.men = 0;
+        WorldReport::battleDecided(armyA, armyB, decided);
+    }
     owned.clear();
     for (int side = 0; side < 2; ++side)
         for (auto it = dead[side].rbegin(); it != dead[side].rend(); ++it) {

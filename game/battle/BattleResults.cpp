@@ -4,8 +4,18 @@
 #include "game/world/UnitLite.h"
 #include "game/world/WorldReport.h"
 
+#include <algorithm>
+#include <vector>
+
 void BattleBoard::writeResults(Army* firstArmy, Army* secondArmy)
 {
+    if (WorldReport::listening()) {
+        std::vector<WorldReport::Fallen> decided;
+        for (const BattleUnit* unit : units)
+            if (unit->source)
+                decided.push_back({unit->source, unit->men > 0 ? std::min<int>(unit->men, UnitLite::kMaxMen) : 0});
+        WorldReport::battleDecided(firstArmy, secondArmy, decided);
+    }
     for (BattleUnit* unit : units) {
         if (unit->men > 0) {
             unit->writeBack();

@@ -18,6 +18,7 @@
 #include "game/world/City.h"
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
+#include "game/world/WorldReport.h"
 
 #include <memory>
 #include <string>
@@ -205,6 +206,7 @@ void DiplomacyScreen::runSpyMission(SpyMission mission)
     if (goldOf(services_, *player_) <= terms.cost)
         return;
     PlayersManager* players = &services_.players;
+    WorldReport::deal({WorldReport::Deal::Spy, player_->tribeKey(), nullptr, int(mission)});
     services_.cities.addGold(player_->tribeKey(), int16_t(-int(terms.cost)), false);
     if (Kestra::GameRandom::next() % 100 < terms.caughtFrom) {
         showMessage(services_, this, nullptr, TextId::Message::SpySucceeded);

@@ -17,6 +17,7 @@
 #include "game/ui/TexButton.h"
 #include "game/world/CitiesManager.h"
 #include "game/world/Player.h"
+#include "game/world/WorldReport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -227,7 +228,9 @@ void TributePanel::confirm()
     const int amount = payer_ && receiver_ ? std::min(amount_, int(payer_->gold())) : 0;
     if (amount > 0) {
         services_.ai.payTribute(payer_->id(), receiver_->id(), uint32_t(amount));
+        WorldReport::deal({WorldReport::Deal::TributePaid, payer_->tribeKey(), nullptr, 0, 0, amount});
         addGold(services_, payer_->tribeKey(), -amount);
+        WorldReport::deal({WorldReport::Deal::TributeReceived, receiver_->tribeKey(), nullptr, 0, 0, amount});
         addGold(services_, receiver_->tribeKey(), amount);
         const wchar_t* receiver = services_.texts.nationName(uint8_t(receiver_->tribeKey()));
         wchar_t text[256] = {};

@@ -263,6 +263,9 @@ void CitiesManager::processTurn(int tribeKey)
     auto found = records_.find(tribeKey);
     if (found == records_.end())
         return;
+    const bool human = services().players.isHumanKey(GameData::TribeKey(tribeKey));
+    if (human)
+        WorldReport::deal({WorldReport::Deal::TurnBegins, tribeKey});
     uint16_t incomeSum = 0, buildingSum = 0, garrisonSum = 0;
     // A city's turn may not change the list, but a copy keeps the walk safe if it does.
     const std::vector<City*> cities = found->second.cities;
@@ -274,7 +277,8 @@ void CitiesManager::processTurn(int tribeKey)
         refreshMarker(*city);
     }
     const PlayersManager& players = services().players;
-    if (players.isHumanKey(GameData::TribeKey(tribeKey))) {
+    if (human) {
+        WorldReport::deal({WorldReport::Deal::TurnNet, tribeKey});
         Player* player = players.playerByKey(GameData::TribeKey(tribeKey));
         uint16_t armySum = 0;
         if (player)

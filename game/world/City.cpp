@@ -367,6 +367,7 @@ void City::startUpgrade(Building& building, bool ai)
     if (hasTask() || building.city() != this || building.isEmptySlot())
         return;
     const uint8_t level = uint8_t(building.level() + 1);
+    WorldReport::deal({WorldReport::Deal::Upgrade, ownerKey_, this, building.kind(), level});
     services_.cities.pay(ownerKey_, price(building.kind(), level));
     task_ = Task{};
     task_.type = TaskUpgrade;
@@ -386,6 +387,7 @@ void City::startBuilding(int kind, uint8_t slot, bool ai)
     if (hasTask() || !isBuildingKind(kind) || !buildingInSlot(slot) || !buildingInSlot(slot)->isEmptySlot())
         return;
     CitiesManager& cities = services_.cities;
+    WorldReport::deal({WorldReport::Deal::Build, ownerKey_, this, kind});
     cities.pay(ownerKey_, price(kind, 0));
     task_ = Task{};
     task_.type = TaskBuild;
@@ -406,6 +408,7 @@ void City::startBuilding(int kind, uint8_t slot, bool ai)
 void City::payRecruit(int type)
 {
     CitiesManager& cities = services_.cities;
+    WorldReport::deal({WorldReport::Deal::Recruit, ownerKey_, this, type});
     const UnitCost cost = cities.unitCost(this, type);
     cities.pay(ownerKey_, cost.gold);
     population_ = uint8_t(population_ > cost.population ? population_ - cost.population : 0);
@@ -446,6 +449,7 @@ void City::cancelTaskFor(int refundKey)
 {
     if (!hasTask())
         return;
+    WorldReport::deal({WorldReport::Deal::Cancel, refundKey, this});
     CitiesManager& cities = services_.cities;
     uint32_t gold = 0;
     switch (task_.type) {
@@ -481,6 +485,7 @@ void City::demolishSlot(uint8_t slot)
     if (!building || building->isEmptySlot() || building->kind() == KindTownHall)
         return;
     CitiesManager& cities = services_.cities;
+    WorldReport::deal({WorldReport::Deal::Demolish, ownerKey_, this, building->kind(), building->level()});
     uint16_t sum = 0;
     for (uint8_t level = 0; level <= building->level(); ++level)
         sum = uint16_t(sum + cities.buildingCost(building->kind(), level, false).gold);
@@ -501,6 +506,7 @@ bool City::demolishBuilding(int kind, bool refund)
     CitiesManager& cities = services_.cities;
     for (;;) {
         if (refund) {
+            WorldReport::deal({WorldReport::Deal::ComputerDemolish, ownerKey_, this, kind, building->level()});
             const uint16_t gold = price(kind, building->level());
             cities.addGold(ownerKey_, int16_t(std::min<uint32_t>(truncatedProduct(gold, kRefundFactor), 0x7FFF)), false);
         }

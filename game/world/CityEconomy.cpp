@@ -141,8 +141,10 @@ void City::processTurn()
     }
     setFlag(FlagGarrisonFresh, true);
     setFlag(FlagRecentlyCaptured, false);
-    if (!services_.players.isHumanKey(ownerKey()))
+    if (!services_.players.isHumanKey(ownerKey())) {
+        WorldReport::deal({WorldReport::Deal::CityIncome, ownerKey_, this});
         cities.addGold(ownerKey_, int16_t(std::min<uint16_t>(income(), 0x7FFF)), false);
+    }
     if (population_ < populationCap_)
         population_ = uint8_t(std::min<unsigned>(unsigned(population_) + 1 + growthBonus_, populationCap_));
     refillGarrison();

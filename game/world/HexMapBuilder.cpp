@@ -9,6 +9,7 @@
 #include "game/world/City.h"
 #include "game/world/HexMap.h"
 #include "game/world/PlayersManager.h"
+#include "game/world/WorldReport.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -73,6 +74,7 @@ std::unique_ptr<City> TamarokMapBuilder::createCity(MapCityRecord& record)
     auto city = std::make_unique<City>(record.name, record.owner, slots, std::move(territory), world());
     for (uint16_t point : points)
         points_.push_back({city.get(), point});
+    WorldReport::deal({WorldReport::Deal::MapGold, record.owner, nullptr, 0, 0, int(record.gold)});
     cities_.addGold(record.owner, int16_t(record.gold), true);
     return city;
 }

@@ -8,6 +8,7 @@
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
 #include "game/world/WorldObserver.h"
+#include "game/world/WorldReport.h"
 
 bool canPayForSpying(const Player& spy, SpyScope scope)
 {
@@ -24,6 +25,9 @@ SpyOutcome sendSpy(Player& spy, SpyScope scope, Army* army, City* city, const Sp
     if ((onArmies && !army) || (!onArmies && !city) || !canPayForSpying(spy, scope))
         return outcome;
     const SpyTerms terms = spyTerms(scope);
+    // The report names the missions one city, all cities, one army, all armies as 0 to 3.
+    static constexpr int kMission[] = {2, 3, 0, 1};
+    WorldReport::deal({WorldReport::Deal::Spy, spy.tribeKey(), nullptr, kMission[int(scope)]});
     CitiesManager::instance()->pay(spy.tribeKey(), terms.cost);
     outcome.paid = terms.cost;
     chargeOrderAction();

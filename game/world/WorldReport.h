@@ -1,7 +1,10 @@
 // What the world's rules report as they change a nation's units or gold, and the moments the world must be whole.
 #pragma once
 #include <cstdint>
+#include <vector>
 
+class Army;
+class City;
 struct UnitLite;
 
 // The rules tell the one listener (none in the game: the reports go nowhere) each unit made or
@@ -27,6 +30,39 @@ public:
         Scenario,  // a campaign's script
         Loaded,    // a campaign or a save read, or the campaign gone
     };
+    // What a treasury is about to change for, told by the rule before it touches the treasury: a
+    // checker prices it itself from the rules' tables and the world as it stands.
+    enum class Deal : uint8_t {
+        Recruit,           // city, what = unit type: a recruit paid for (a repeat's next one too)
+        Build,             // city, what = building kind: a new building paid for
+        Upgrade,           // city, what = building kind, level = the level it rises to
+        Cancel,            // city: its task cancelled, the refund to the tribe
+        Demolish,          // city, what = kind, level: the player's demolition of a building
+        ComputerDemolish,  // city, what = kind, level: one level of a computer's demolition refunded
+        Spy,               // tribe, what = mission (0 one city, 1 all cities, 2 one army, 3 all armies)
+        TributePaid,       // tribe, amount: the tribute the player chose, paid
+        TributeReceived,   // tribe, amount: the same tribute received
+        ComputerTribute,   // tribe (the receiver), amount: a computer's tribute (it pays nothing)
+        CityIncome,        // city: a computer's city's income at its turn
+        TurnBegins,        // tribe: a human nation's cities begin their turn (no gold moves)
+        TurnNet,           // tribe: that turn's income less upkeep, or the bankruptcy
+        MapGold,           // tribe, amount: a campaign map's opening treasury
+    };
+    struct DealFacts {
+        Deal deal;
+        int tribeKey = 0;
+        const City* city = nullptr;
+        int what = 0;
+        int level = 0;
+        int amount = 0;
+    };
+    // What a battle decided for one unit it fought with: the army's unit and the men it left it
+    // (0: dead).
+    struct Fallen {
+        const UnitLite* unit;
+        int men;
+    };
+
     // When every unit must be in the world: no army held outside it (by a mode that places one).
     enum class Moment : uint8_t { TurnEnded, SaveWritten, CampaignLeft };
 
@@ -40,6 +76,10 @@ public:
     virtual void onGoldChanged(int /*tribeKey*/, uint16_t /*from*/, uint16_t /*to*/, Gold /*why*/) {}
     // One of the moments above; slot: the save slot written (else 255).
     virtual void onMoment(Moment /*moment*/, uint8_t /*slot*/) {}
+    // Why gold is about to move (see Deal).
+    virtual void onDeal(const DealFacts& /*facts*/) {}
+    // A battle decided its outcome for these armies' units, before the outcome is written to them.
+    virtual void onBattleDecided(const Army* /*first*/, const Army* /*second*/, const std::vector<Fallen>& /*units*/) {}
     // A battle's outcome was applied to the armies (by hand or by Auto-resolve).
     virtual void onBattleFought() {}
     // A saved game was loaded into the world from the slot.
@@ -60,6 +100,17 @@ public:
         if (current_ && from != to)
             current_->onGoldChanged(tribeKey, from, to, why);
     }
+    static void deal(const DealFacts& facts)
+    {
+        if (current_)
+            current_->onDeal(facts);
+    }
+    static void battleDecided(const Army* first, const Army* second, const std::vector<Fallen>& units)
+    {
+        if (current_)
+            current_->onBattleDecided(first, second, units);
+    }
+    static bool listening() { return current_ != nullptr; }
     static void moment(Moment moment, uint8_t slot = 255)
     {
         if (current_)

@@ -39,8 +39,14 @@
 #include "game/world/PlayersManager.h"
 #include "tests/exerciser/Coverage.h"
 #include "tests/exerciser/PlayerIntent.h"
+#include "tests/exerciser/Progress.h"
 #include "tests/exerciser/RandomInput.h"
 #include "tests/exerciser/WorldLedger.h"
+#include "game/ui/BasicTextCard.h"
+#include "game/screens/ArmiesSpyScreen.h"
+#include "game/screens/CityScreen.h"
+#include "game/screens/CreditsScreen.h"
+#include "game/screens/DiplomacyScreen.h"
 #include "tests/support/LauncherIni.h"
 
 #include <SDL.h>
@@ -234,6 +240,9 @@ private:
     // played); the ledger compares the world loaded with the one saved. Each step queues its
     // input after a person's pause; a screen off that way is left to the random input.
     void steerToSavedSlot();
+    // Now and then, when idle at a screen or a card whose way out is Escape, presses it and
+    // checks after a pause that the screen or card has gone; the fault when it stayed.
+    std::string probeWayOut();
     // Queues a click on a widget by its hit test; false when it shows nowhere.
     bool clickOn(const std::function<bool(float, float)>& hit);
 
@@ -261,7 +270,8 @@ private:
     std::string lastTop;
     std::string broken;
     std::string shownAtBreak;
-    std::chrono::steady_clock::time_point frameStarted;
+    std::unique_ptr<Watchdog> watchdog;
+    WayOutCheck wayOut;
     bool ruleBroken = false;
     int sessions = 0;
     // The slot being steered back into (-1: none), since which frame, and the saves and loads the
@@ -331,10 +341,6 @@ void Run::stopGame()
 
 std::string Run::checkFrame()
 {
-    const auto took = std::chrono::steady_clock::now() - frameStarted;
-    if (took > std::chrono::milliseconds(options.frameMs))
-        return "(v) a frame took " +
-               std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()) + " ms";
     if (!messageBoxes().empty())
         return "(v) a message box: " + messageBoxes().front();
     GameStateStack* stack = GameStateStack::existing();
@@ -359,6 +365,8 @@ std::string Run::checkFrame()
     }
     if (RUSureDialog* dialog = RUSureDialog::existing(); dialog && dialog->requests().size() > kMaxCards)
         return "(v) " + std::to_string(dialog->requests().size()) + " cards queued";
+    if (std::string twice = questionAskedTwice(); !twice.empty())
+        return twice;
     return ledger.check(campaign, editing, whole);
 }
 
@@ -466,8 +474,58 @@ void Run::steerToSavedSlot()
     }
 }
 
+std::string Run::probeWayOut()
+{
+    GameStateStack* stack = GameStateStack::existing();
+    IGameState* top = stack ? stack->current() : nullptr;
+    RUSureDialog* dialog = RUSureDialog::existing();
+    const RUSureDialogRequest* request =
+        dialog && dialog->shown && !dialog->requests().empty() ? &dialog->requests().front() : nullptr;
+    const auto* text = request ? dynamic_cast<const BasicTextCard*>(request->card.get()) : nullptr;
+    // A card is itself by its object and its text: a new card may take an answered one's place.
+    static std::wstring cardText;
+    const void* card = text && text->text() == cardText ? request->card.get() : nullptr;
+    switch (wayOut.afterPause(top, card)) {
+    case WayOutCheck::Next::Stuck: return wayOut.fault();
+    case WayOutCheck::Next::PressAgain:
+        // A screen that asks before it goes (the army screen's "done?") is left by the card's OK.
+        input.press(request && !card ? XK_Return : XK_Escape);
+        input.pause(WayOutCheck::kPauseFrames);
+        wayOut.again();
+        return "";
+    case WayOutCheck::Next::Done: break;
+    }
+    if (input.below(40) != 0)
+        return "";
+    if (text && (request->mode == RUSureDialogRequest::OkOnly || request->cancelAction == InputAction::Escape)) {
+        cardText = text->text();
+        std::string name;
+        for (wchar_t c : cardText)
+            name += c < 128 && c != '\n' ? char(c) : ' ';
+        wayOut.pressed(request->card.get(), "the card \"" + name + "\"");
+    } else if (!request && top &&
+               (dynamic_cast<DiplomacyScreen*>(top) || dynamic_cast<ArmiesSpyScreen*>(top) ||
+                dynamic_cast<CreditsScreen*>(top) || dynamic_cast<CityScreen*>(top) ||
+                dynamic_cast<ArmiesManagementScreen*>(top) || dynamic_cast<SlotSelectionScreen*>(top) ||
+                dynamic_cast<MultiCampaignSelectionScreen*>(top))) {
+        wayOut.pressed(top, nameOf(*top));
+    } else {
+        return "";
+    }
+    input.press(XK_Escape);
+    input.pause(WayOutCheck::kPauseFrames);
+    return "";
+}
+
 bool Run::betweenFrames()
 {
+    watchdog->frameEnds();
+    watchdog->parkIfTaken();
+    if (Watchdog::terminated()) {
+        broken = "(v) stopped by SIGTERM at frame " + std::to_string(frame) + ", every invariant held until then";
+        shownAtBreak = screensShown();
+        return false;
+    }
     if (frame > 0) {
         if (std::string fault = checkFrame(); !fault.empty()) {
             broken = fault;
@@ -484,6 +542,13 @@ bool Run::betweenFrames()
     if (!options.breakRule.empty())
         breakRuleOnPurpose();
     ++frame;
+    if (input.idle()) {
+        if (std::string stuck = probeWayOut(); !stuck.empty()) {
+            broken = stuck;
+            shownAtBreak = screensShown();
+            return false;
+        }
+    }
     if (input.idle())
         steerToSavedSlot();
     if (input.idle())
@@ -498,7 +563,7 @@ bool Run::betweenFrames()
     }
     hands.make(next.strokes);
     clock.advance();
-    frameStarted = std::chrono::steady_clock::now();
+    watchdog->frameBegins(frame);
     return true;
 }
 
@@ -513,6 +578,9 @@ int Run::main()
         std::printf("exerciser: no window or OpenGL context (is DISPLAY set?)\n");
         return 2;
     }
+    // SDL took SIGTERM for its own quit event; the run takes it back for its verdict.
+    Watchdog::takeTermination();
+    watchdog = std::make_unique<Watchdog>(options.frameMs, [this](const std::string& verdict) { printReport(verdict); });
     auto& timer = Kestra::Detail::ownedServices().timer;
     timer = std::make_unique<Kestra::Timer>(clock);
     // The time a card has been shown is counted in the same frames.

@@ -8,6 +8,7 @@
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
 #include "game/world/UnitLite.h"
+#include "tests/exerciser/WorldPicture.h"
 
 #include <algorithm>
 #include <sstream>
@@ -52,9 +53,17 @@ void WorldLedger::onUnitsChanged(int tribeKey, int count, Units)
     unitChanges_[tribeKey] += count;
 }
 
-void WorldLedger::onGoldChanged(int tribeKey, uint16_t from, uint16_t to, Gold)
+void WorldLedger::onGoldChanged(int tribeKey, uint16_t from, uint16_t to, Gold why)
 {
     goldChanges_[tribeKey] += int(to) - int(from);
+    goldBook_.onGoldChanged(tribeKey, from, to, why);
+}
+
+void WorldLedger::onBattleFought()
+{
+    ++battles_;
+    if (std::string fault = battleBook_.onWritten(); !fault.empty() && fault_.empty())
+        fault_ = fault + (context_ ? " (" + context_() + ")" : std::string());
 }
 
 std::map<int, int> WorldLedger::unitsAlive() const
@@ -99,8 +108,10 @@ void WorldLedger::onMoment(Moment moment, uint8_t slot)
     if (const std::string outside = unitsOutsideWorld(); !outside.empty() && fault_.empty())
         fault_ = std::string("(iii) an army was held outside the world when ") + momentName(moment) + ": " + outside +
                  " unit(s) in no army or garrison" + (context_ ? " (" + context_() + ")" : std::string());
+    if (moment == Moment::CampaignLeft)
+        goldBook_.forget();
     if (moment == Moment::SaveWritten) {
-        savedHashes_[slot] = worldHash();
+        savedPictures_[slot] = pictureOfWorld();
         ++written_;
         lastWritten_ = slot;
     }
@@ -149,15 +160,12 @@ std::string WorldLedger::check(bool campaign, bool editing, bool whole)
     if (!fault_.empty())
         return fault_;
     if (loadedSlot_ >= 0) {
-        const auto saved = savedHashes_.find(uint8_t(loadedSlot_));
-        if (saved != savedHashes_.end()) {
+        const auto saved = savedPictures_.find(uint8_t(loadedSlot_));
+        if (saved != savedPictures_.end()) {
             ++loadedBack_;
-            if (const uint64_t now = worldHash(); now != saved->second) {
-                std::ostringstream text;
-                text << "(iv) the save of slot " << loadedSlot_ << " loaded into another world (hash " << std::hex
-                     << now << ", " << saved->second << " when it was written)";
-                return fault_ = text.str();
-            }
+            if (const std::string diff = firstDifference(saved->second, pictureOfWorld()); !diff.empty())
+                return fault_ = "(iv) the save of slot " + std::to_string(loadedSlot_) +
+                                " loaded into another world: " + diff;
         }
         loadedSlot_ = -1;
         // The world was read anew: its counts start here.
@@ -167,9 +175,9 @@ std::string WorldLedger::check(bool campaign, bool editing, bool whole)
         reset();
         return "";
     }
-    if (editing)
-        return "";
-    if (whole)
+    if (std::string fault = goldBook_.endFrame(); !fault.empty())
+        return fault_ = fault + (context_ ? " (" + context_() + ")" : std::string());
+    if (whole && !editing)
         if (const std::string outside = unitsOutsideWorld(); !outside.empty())
             return fault_ = "(iii) an army was held outside the world with the map left or in its default mode: " +
                             outside + " unit(s) in no army or garrison";
@@ -188,6 +196,9 @@ std::string WorldLedger::check(bool campaign, bool editing, bool whole)
         for (const auto& [key, n] : units_)
             keys[key];
         for (const auto& [key, ignored] : keys) {
+            // Units in a screen's working copies are counted once it closes.
+            if (editing)
+                break;
             const int before = units_.count(key) ? units_.at(key) : 0;
             const int now = units.count(key) ? units.at(key) : 0;
             const int reported = unitChanges_.count(key) ? unitChanges_.at(key) : 0;
@@ -208,10 +219,13 @@ std::string WorldLedger::check(bool campaign, bool editing, bool whole)
             }
         }
     }
+    const bool first = !counted_;
     counted_ = true;
-    units_ = units;
+    if (!editing || first) {
+        units_ = units;
+        unitChanges_.clear();
+    }
     gold_ = gold;
-    unitChanges_.clear();
     goldChanges_.clear();
     return "";
 }

@@ -1,12 +1,15 @@
 // The exerciser's account of the world: units and treasuries changed only by the rules' reports, no army held outside the world at its moments, and saves that load back into the same world.
 #pragma once
 #include "game/world/WorldReport.h"
+#include "tests/exerciser/BattleBook.h"
+#include "tests/exerciser/GoldBook.h"
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 
 // Listens to the world's reports. After each frame, check() compares each nation's units and
@@ -25,12 +28,22 @@ public:
     void onUnitDeleted(const UnitLite& unit) override { alive_.erase(&unit); }
     void onUnitsChanged(int tribeKey, int count, Units why) override;
     void onGoldChanged(int tribeKey, uint16_t from, uint16_t to, Gold why) override;
+    void onDeal(const DealFacts& facts) override { goldBook_.onDeal(facts); }
+    void onBattleDecided(const Army* first, const Army* second, const std::vector<Fallen>& units) override
+    {
+        battleBook_.onDecided(first, second, units);
+    }
     void onMoment(Moment moment, uint8_t slot) override;
-    void onBattleFought() override { ++battles_; }
-    void onSaveLoaded(uint8_t slot) override { loadedSlot_ = slot; }
+    void onBattleFought() override;
+    void onSaveLoaded(uint8_t slot) override
+    {
+        loadedSlot_ = slot;
+        goldBook_.forget();
+    }
 
     // After a frame. campaign: a campaign's world stands (its map screen is on the stack);
-    // editing: a screen holds units in working copies (they are counted when it closes); whole:
+    // editing: a screen holds units in working copies (they are counted when it closes, against
+    // the count when it opened and the reports since); whole:
     // nothing may hold units outside the world (no map mode holds an army, or another screen is
     // over the map: the map was left).
     std::string check(bool campaign, bool editing, bool whole);
@@ -44,6 +57,8 @@ public:
     void setContext(std::function<std::string()> context) { context_ = std::move(context); }
 
     int turnsEnded() const { return turns_; }
+    const GoldBook& goldBook() const { return goldBook_; }
+    int battlesChecked() const { return battleBook_.checked(); }
     int battles() const { return battles_; }
     int savesLoadedBack() const { return loadedBack_; }
     // Saves written so far, and the slot of the last one (-1 before the first).
@@ -64,7 +79,9 @@ private:
     std::map<int, int> goldChanges_;
     std::string fault_;
     std::function<std::string()> context_;
-    std::map<uint8_t, uint64_t> savedHashes_;
+    std::map<uint8_t, std::vector<std::string>> savedPictures_;
+    GoldBook goldBook_;
+    BattleBook battleBook_;
     int loadedSlot_ = -1;
     int turns_ = 0;
     int battles_ = 0;
