@@ -306,8 +306,13 @@ void Run::printReport(const std::string& verdict) const
     for (const auto& [name, count] : coverage.screens())
         std::printf(" %s %llu", name.c_str(), (unsigned long long)count);
     std::printf("\n");
-    std::printf("exerciser: %d saves written, %d loaded back, %d ways back given up\n", ledger.savesWritten(),
-                ledger.savesLoadedBack(), loadBacksGivenUp);
+    std::printf("exerciser: %d saves written, %d loaded back (%d saved again into the same bytes), %d ways back given up\n",
+                ledger.savesWritten(), ledger.savesLoadedBack(), ledger.savesResavedSame(), loadBacksGivenUp);
+    std::printf("exerciser: deals priced:");
+    for (const auto& [deal, count] : ledger.goldBook().dealsChecked())
+        std::printf(" %s %d;", deal.c_str(), count);
+    std::printf(" battles checked against their result: %d; ways out tried: %d\n", ledger.battlesChecked(),
+                wayOut.probes());
     std::printf("exerciser: seed %u, %llu frames, %d turns ended, %d campaign battles, %d single battles, %d saves "
                 "loaded back, %zu screens: %s\n",
                 options.seed, (unsigned long long)frame, ledger.turnsEnded(), coverage.campaignBattles(),
@@ -489,7 +494,7 @@ std::string Run::probeWayOut()
     case WayOutCheck::Next::Stuck: return wayOut.fault();
     case WayOutCheck::Next::PressAgain:
         // A screen that asks before it goes (the army screen's "done?") is left by the card's OK.
-        input.press(request && !card ? XK_Return : XK_Escape);
+        input.press(request && wayOut.atScreen() ? XK_Return : XK_Escape);
         input.pause(WayOutCheck::kPauseFrames);
         wayOut.again();
         return "";
@@ -502,13 +507,13 @@ std::string Run::probeWayOut()
         std::string name;
         for (wchar_t c : cardText)
             name += c < 128 && c != '\n' ? char(c) : ' ';
-        wayOut.pressed(request->card.get(), "the card \"" + name + "\"");
+        wayOut.pressed(request->card.get(), "the card \"" + name + "\"", false);
     } else if (!request && top &&
                (dynamic_cast<DiplomacyScreen*>(top) || dynamic_cast<ArmiesSpyScreen*>(top) ||
                 dynamic_cast<CreditsScreen*>(top) || dynamic_cast<CityScreen*>(top) ||
                 dynamic_cast<ArmiesManagementScreen*>(top) || dynamic_cast<SlotSelectionScreen*>(top) ||
                 dynamic_cast<MultiCampaignSelectionScreen*>(top))) {
-        wayOut.pressed(top, nameOf(*top));
+        wayOut.pressed(top, nameOf(*top), true);
     } else {
         return "";
     }
@@ -602,6 +607,13 @@ int Run::main()
 
     current = this;
     ledger.setContext(screensShown);
+    ledger.setCurrentPlayer([] {
+        GameStateStack* stack = GameStateStack::existing();
+        for (size_t i = 0; stack && i < stack->size(); ++i)
+            if (auto* map = dynamic_cast<CampaignMapScreen*>(stack->at(i)); map && map->turns().currentPlayer())
+                return int(map->turns().currentPlayer()->id());
+        return -1;
+    });
     const auto onCrash = [](int signal) {
         if (Run* run = Run::current)
             run->printReport(std::string("(v) the game crashed (signal ") + std::to_string(signal) + ")");

@@ -185,6 +185,11 @@ void GoldBook::onDeal(const WorldReport::DealFacts& facts)
                 start.buildings = (start.buildings + RulePrices::buildingUpkeepBase(*c)) & 0xFFFF;
                 start.garrisons = (start.garrisons + RulePrices::armyUpkeepBase(c->garrison())) & 0xFFFF;
             }
+        // The status bar's figure, as the menu works it out for the human it shows.
+        PlayersManager* players = PlayersManager::existing();
+        if (CitiesManager* cities = CitiesManager::existing(); cities && players)
+            start.forecast = int16_t(uint16_t(cities->playerIncome(key) -
+                                              players->turnExpenses(players->playerByKey(GameData::TribeKey(key)))));
         turns_[key] = start;
         ++checked_[what];
         break;
@@ -202,6 +207,11 @@ void GoldBook::onDeal(const WorldReport::DealFacts& facts)
                 armies = (armies + RulePrices::armyUpkeepBase(*army)) & 0xFFFF;
         const uint32_t upkeep = RulePrices::upkeep(start->second.buildings, armies, start->second.garrisons);
         const int net = int16_t(int32_t(start->second.income) - int32_t(upkeep));
+        if (net != start->second.forecast)
+            fault("the status bar forecast " + std::to_string(start->second.forecast) + " gold for tribe " +
+                  std::to_string(key) + "'s turn, its rules make " + std::to_string(net) + " (income " +
+                  std::to_string(start->second.income) + ", upkeep " + std::to_string(upkeep) + ")");
+        ++checked_["a turn's forecast"];
         const bool bankrupt = !(net > 0 || gold + net > 0);
         expect(key, bankrupt ? 0 : added(gold, net, top),
                what + " (income " + std::to_string(start->second.income) + ", upkeep " + std::to_string(upkeep) +

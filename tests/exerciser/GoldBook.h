@@ -33,6 +33,8 @@ private:
         uint32_t income = 0;
         uint32_t buildings = 0;
         uint32_t garrisons = 0;
+        // What the status bar showed as the turn's change of the treasury.
+        int forecast = 0;
     };
     // Queues the change from the tribe's treasury as it will stand to `to`.
     void expect(int tribeKey, int to, const std::string& what);

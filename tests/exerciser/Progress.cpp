@@ -119,11 +119,12 @@ void Watchdog::watch()
     }
 }
 
-void WayOutCheck::pressed(const void* thing, const std::string& name)
+void WayOutCheck::pressed(const void* thing, const std::string& name, bool screen)
 {
     if (thing_ != thing) {
         thing_ = thing;
         name_ = name;
+        screen_ = screen;
         presses_ = 0;
         ++probes_;
     }

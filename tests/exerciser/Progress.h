@@ -59,7 +59,9 @@ private:
 class WayOutCheck {
 public:
     // The thing Escape was pressed at (a screen, or a card when one shows), with its name.
-    void pressed(const void* thing, const std::string& name);
+    void pressed(const void* thing, const std::string& name, bool screen);
+    // The thing is a screen (else a card).
+    bool atScreen() const { return screen_; }
     // Escape pressed once more at the same thing.
     void again() { ++presses_; }
     // After a press's pause: whether to press again (the thing still there, presses left), or the
@@ -77,6 +79,7 @@ private:
     std::string name_;
     int presses_ = 0;
     int probes_ = 0;
+    bool screen_ = false;
 };
 
 // Two cards one after the other in the dialog's queue with the same text, mode and owner: the

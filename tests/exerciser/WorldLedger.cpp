@@ -8,7 +8,9 @@
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
 #include "game/world/UnitLite.h"
+#include "game/saves/SavesManager.h"
 #include "tests/exerciser/WorldPicture.h"
+#include "tests/support/SavesPeer.h"
 
 #include <algorithm>
 #include <sstream>
@@ -112,6 +114,12 @@ void WorldLedger::onMoment(Moment moment, uint8_t slot)
         goldBook_.forget();
     if (moment == Moment::SaveWritten) {
         savedPictures_[slot] = pictureOfWorld();
+        std::vector<uint8_t> bytes;
+        SavesManager* saves = SavesManager::existing();
+        if (saves && currentPlayer_ && SavesPeer::readSlotFile(*saves, slot, bytes))
+            savedBytes_[slot] = {currentPlayer_(), std::move(bytes)};
+        else
+            savedBytes_.erase(slot);
         ++written_;
         lastWritten_ = slot;
     }
@@ -166,6 +174,22 @@ std::string WorldLedger::check(bool campaign, bool editing, bool whole)
             if (const std::string diff = firstDifference(saved->second, pictureOfWorld()); !diff.empty())
                 return fault_ = "(iv) the save of slot " + std::to_string(loadedSlot_) +
                                 " loaded into another world: " + diff;
+            // Saved again as it was loaded, the same player saving: the same bytes.
+            const auto bytes = savedBytes_.find(uint8_t(loadedSlot_));
+            SavesManager* saves = SavesManager::existing();
+            std::vector<uint8_t> again;
+            if (bytes != savedBytes_.end() && saves && bytes->second.first >= 0 &&
+                SavesPeer::buildSlotImage(*saves, uint8_t(bytes->second.first), again)) {
+                ++resavedSame_;
+                if (again != bytes->second.second) {
+                    size_t at = 0;
+                    while (at < again.size() && at < bytes->second.second.size() && again[at] == bytes->second.second[at])
+                        ++at;
+                    return fault_ = "(iv) the save of slot " + std::to_string(loadedSlot_) +
+                                    " loaded and saved again differs from the file first written, from byte " +
+                                    std::to_string(at) + " of " + std::to_string(again.size());
+                }
+            }
         }
         loadedSlot_ = -1;
         // The world was read anew: its counts start here.

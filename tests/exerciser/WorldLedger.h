@@ -53,6 +53,8 @@ public:
     // A hash of the world's records: players and treasuries, cities, armies and their units.
     static uint64_t worldHash();
 
+    // The player whose turn it is (a save is written as that player's), or -1.
+    void setCurrentPlayer(std::function<int()> current) { currentPlayer_ = std::move(current); }
     // What the screens show, added to a fault found in the middle of a frame.
     void setContext(std::function<std::string()> context) { context_ = std::move(context); }
 
@@ -61,6 +63,8 @@ public:
     int battlesChecked() const { return battleBook_.checked(); }
     int battles() const { return battles_; }
     int savesLoadedBack() const { return loadedBack_; }
+    // Saves loaded back and written again into the same bytes.
+    int savesResavedSame() const { return resavedSame_; }
     // Saves written so far, and the slot of the last one (-1 before the first).
     int savesWritten() const { return written_; }
     int lastSlotWritten() const { return lastWritten_; }
@@ -80,12 +84,16 @@ private:
     std::string fault_;
     std::function<std::string()> context_;
     std::map<uint8_t, std::vector<std::string>> savedPictures_;
+    // The bytes of each slot file as written, and by which player.
+    std::map<uint8_t, std::pair<int, std::vector<uint8_t>>> savedBytes_;
+    std::function<int()> currentPlayer_;
     GoldBook goldBook_;
     BattleBook battleBook_;
     int loadedSlot_ = -1;
     int turns_ = 0;
     int battles_ = 0;
     int loadedBack_ = 0;
+    int resavedSame_ = 0;
     int written_ = 0;
     int lastWritten_ = -1;
 };

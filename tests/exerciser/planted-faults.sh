@@ -37,6 +37,7 @@ cleanup() {
   [ -n "$keep" ] || rm -rf "$scratch"
 }
 trap cleanup EXIT
+trap 'exit 130' INT TERM
 echo "planted faults: scratch copy in $scratch" >&2
 mkdir -p "$scratch/tree" "$scratch/runs" "$scratch/logs"
 git -C "$top" archive HEAD | tar -x -C "$scratch/tree"

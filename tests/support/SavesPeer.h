@@ -1,4 +1,4 @@
-// What the save tests read of SavesManager beyond what the game uses: the notice as it stands, the kept image, the side record's name, a slot file's check, a campaign of computers alone, a seam just before a write's rename, the folder and a slot image built as the current slot's save.
+// What the save tests read of SavesManager beyond what the game uses: the notice as it stands, the kept image, the side record's name, a slot file's check and bytes, a campaign of computers alone, a seam just before a write's rename, the folder and a slot image built as the current slot's save.
 #pragma once
 #include "game/saves/FolderChange.h"
 #include "game/saves/SavesManager.h"
@@ -33,6 +33,12 @@ struct SavesPeer {
         if (result != SavesManager::LoadResult::Ok)
             return result;
         return saves.checkStamp(image, slot) ? SavesManager::LoadResult::Ok : SavesManager::LoadResult::Damaged;
+    }
+    // The slot file's bytes as they stand on disk; false when it cannot be read whole.
+    static bool readSlotFile(SavesManager& saves, uint8_t slot, std::vector<uint8_t>& image)
+    {
+        SavesManager::FolderChange unheld(saves);
+        return unheld.readSlot(slot, image) == SavesManager::LoadResult::Ok;
     }
     static void setComputersOnly(SavesManager& saves, bool only) { saves.computersOnly_ = only; }
     // Called in each write once the folder was checked for the last time, just before the new file
