@@ -24,6 +24,16 @@ public:
     void onMoment(Moment moment, uint8_t slot) override;
     void onBattleFought() override;
     void onSaveLoaded(uint8_t slot) override;
+    void onDeal(const DealFacts& facts) override
+    {
+        if (next_)
+            next_->onDeal(facts);
+    }
+    void onBattleDecided(const Army* first, const Army* second, const std::vector<Fallen>& units) override
+    {
+        if (next_)
+            next_->onBattleDecided(first, second, units);
+    }
 
     // After each frame: the screen on top, a card or a menu come up, a battle begun, a placing
     // ended, a turn handed to the other player at the machine.

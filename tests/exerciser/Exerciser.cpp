@@ -43,6 +43,8 @@
 #include "tests/exerciser/RandomInput.h"
 #include "tests/exerciser/WorldLedger.h"
 #include "game/ui/BasicTextCard.h"
+#include "game/ui/ContextMenuManager.h"
+#include "game/screens/TributePanel.h"
 #include "game/screens/ArmiesSpyScreen.h"
 #include "game/screens/CityScreen.h"
 #include "game/screens/CreditsScreen.h"
@@ -54,6 +56,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cxxabi.h>
@@ -240,9 +243,9 @@ private:
     // played); the ledger compares the world loaded with the one saved. Each step queues its
     // input after a person's pause; a screen off that way is left to the random input.
     void steerToSavedSlot();
-    // Now and then, when idle at a screen or a card whose way out is Escape, presses it and
-    // checks after a pause that the screen or card has gone; the fault when it stayed.
-    std::string probeWayOut();
+    // The screen or card on top whose way out is Escape, watched as the frame's input presses it:
+    // the fault when it stays after a few presses.
+    std::string watchWayOut(const FrameInput& next);
     // Queues a click on a widget by its hit test; false when it shows nowhere.
     bool clickOn(const std::function<bool(float, float)>& hit);
 
@@ -311,8 +314,8 @@ void Run::printReport(const std::string& verdict) const
     std::printf("exerciser: deals priced:");
     for (const auto& [deal, count] : ledger.goldBook().dealsChecked())
         std::printf(" %s %d;", deal.c_str(), count);
-    std::printf(" battles checked against their result: %d; ways out tried: %d\n", ledger.battlesChecked(),
-                wayOut.probes());
+    std::printf(" battles checked against their result: %d; ways out by Escape seen: %d\n", ledger.battlesChecked(),
+                wayOut.waysOutSeen());
     std::printf("exerciser: seed %u, %llu frames, %d turns ended, %d campaign battles, %d single battles, %d saves "
                 "loaded back, %zu screens: %s\n",
                 options.seed, (unsigned long long)frame, ledger.turnsEnded(), coverage.campaignBattles(),
@@ -479,47 +482,35 @@ void Run::steerToSavedSlot()
     }
 }
 
-std::string Run::probeWayOut()
+std::string Run::watchWayOut(const FrameInput& next)
 {
     GameStateStack* stack = GameStateStack::existing();
     IGameState* top = stack ? stack->current() : nullptr;
     RUSureDialog* dialog = RUSureDialog::existing();
     const RUSureDialogRequest* request =
         dialog && dialog->shown && !dialog->requests().empty() ? &dialog->requests().front() : nullptr;
-    const auto* text = request ? dynamic_cast<const BasicTextCard*>(request->card.get()) : nullptr;
-    // A card is itself by its object and its text: a new card may take an answered one's place.
-    static std::wstring cardText;
-    const void* card = text && text->text() == cardText ? request->card.get() : nullptr;
-    switch (wayOut.afterPause(top, card)) {
-    case WayOutCheck::Next::Stuck: return wayOut.fault();
-    case WayOutCheck::Next::PressAgain:
-        // A screen that asks before it goes (the army screen's "done?") is left by the card's OK.
-        input.press(request && wayOut.atScreen() ? XK_Return : XK_Escape);
-        input.pause(WayOutCheck::kPauseFrames);
-        wayOut.again();
-        return "";
-    case WayOutCheck::Next::Done: break;
-    }
-    if (input.below(40) != 0)
-        return "";
-    if (text && (request->mode == RUSureDialogRequest::OkOnly || request->cancelAction == InputAction::Escape)) {
-        cardText = text->text();
+    const bool escape = std::any_of(next.strokes.begin(), next.strokes.end(), [](const Stroke& s) {
+        return s.kind == Stroke::KeyDown && s.code == long(XK_Escape);
+    });
+    if (request) {
+        const auto* text = dynamic_cast<const BasicTextCard*>(request->card.get());
+        if (!text || !(request->mode == RUSureDialogRequest::OkOnly || request->cancelAction == InputAction::Escape))
+            return wayOut.look(nullptr, "", escape);
         std::string name;
-        for (wchar_t c : cardText)
+        for (wchar_t c : text->text())
             name += c < 128 && c != '\n' ? char(c) : ' ';
-        wayOut.pressed(request->card.get(), "the card \"" + name + "\"", false);
-    } else if (!request && top &&
-               (dynamic_cast<DiplomacyScreen*>(top) || dynamic_cast<ArmiesSpyScreen*>(top) ||
-                dynamic_cast<CreditsScreen*>(top) || dynamic_cast<CityScreen*>(top) ||
-                dynamic_cast<ArmiesManagementScreen*>(top) || dynamic_cast<SlotSelectionScreen*>(top) ||
-                dynamic_cast<MultiCampaignSelectionScreen*>(top))) {
-        wayOut.pressed(top, nameOf(*top), true);
-    } else {
-        return "";
+        return wayOut.look(request->card.get(), "the card \"" + name + "\"", escape);
     }
-    input.press(XK_Escape);
-    input.pause(WayOutCheck::kPauseFrames);
-    return "";
+    const ContextMenuManager* menus = ContextMenuManager::existing();
+    const auto* diplomacy = dynamic_cast<DiplomacyScreen*>(top);
+    const bool over = (menus && menus->isOpen()) ||
+                      (diplomacy && diplomacy->tributePanel() && diplomacy->tributePanel()->isOpen());
+    if (!top || over ||
+        !(diplomacy || dynamic_cast<ArmiesSpyScreen*>(top) || dynamic_cast<CreditsScreen*>(top) ||
+          dynamic_cast<CityScreen*>(top) || dynamic_cast<SlotSelectionScreen*>(top) ||
+          dynamic_cast<MultiCampaignSelectionScreen*>(top)))
+        return wayOut.look(nullptr, "", escape);
+    return wayOut.look(top, nameOf(*top), escape);
 }
 
 bool Run::betweenFrames()
@@ -547,13 +538,6 @@ bool Run::betweenFrames()
     if (!options.breakRule.empty())
         breakRuleOnPurpose();
     ++frame;
-    if (input.idle()) {
-        if (std::string stuck = probeWayOut(); !stuck.empty()) {
-            broken = stuck;
-            shownAtBreak = screensShown();
-            return false;
-        }
-    }
     if (input.idle())
         steerToSavedSlot();
     if (input.idle())
@@ -565,6 +549,11 @@ bool Run::betweenFrames()
             lastInputs.pop_front();
         if (options.verbose)
             std::printf("%s\n", lastInputs.back().c_str());
+    }
+    if (std::string stuck = watchWayOut(next); !stuck.empty()) {
+        broken = stuck;
+        shownAtBreak = screensShown();
+        return false;
     }
     hands.make(next.strokes);
     clock.advance();

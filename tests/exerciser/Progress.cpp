@@ -119,35 +119,27 @@ void Watchdog::watch()
     }
 }
 
-void WayOutCheck::pressed(const void* thing, const std::string& name, bool screen)
+std::string WayOutCheck::look(const void* thing, const std::string& name, bool escape)
 {
-    if (thing_ != thing) {
+    if (thing != thing_) {
+        if (thing_ && presses_ > 0)
+            ++left_;
         thing_ = thing;
         name_ = name;
-        screen_ = screen;
         presses_ = 0;
-        ++probes_;
+        sinceLast_ = 0;
     }
-    ++presses_;
-}
-
-WayOutCheck::Next WayOutCheck::afterPause(const void* screenOnTop, const void* cardOnTop)
-{
     if (!thing_)
-        return Next::Done;
-    if (thing_ != screenOnTop && thing_ != cardOnTop) {
-        thing_ = nullptr;
-        return Next::Done;
+        return "";
+    ++sinceLast_;
+    if (presses_ >= kPresses && sinceLast_ > kPauseFrames)
+        return "(v) " + name_ + " is still there " + std::to_string(kPauseFrames) + " frames after Escape, its way out, was pressed " +
+               std::to_string(presses_) + " times at it";
+    if (escape) {
+        ++presses_;
+        sinceLast_ = 0;
     }
-    if (presses_ < kPresses)
-        return Next::PressAgain;
-    return Next::Stuck;
-}
-
-std::string WayOutCheck::fault() const
-{
-    return "(v) " + name_ + " is still there " + std::to_string(kPauseFrames) + " frames after Escape, its way out, was pressed " +
-           std::to_string(presses_) + " times " + std::to_string(kPauseFrames) + " frames apart";
+    return "";
 }
 
 std::string questionAskedTwice()

@@ -51,35 +51,26 @@ private:
     std::thread thread_;
 };
 
-// The way out of a screen or a card: the exerciser presses Escape at a screen or card whose way out
-// it is, up to a few times a person's pause apart (a panel or a menu over it takes one first, and a
-// card asking whether to leave is answered OK); the same screen or card still there after the last
-// is a fault. Two equal cards queued one after the
-// other ask one question twice.
+// The way out of a screen or a card: each time the exerciser's input presses Escape at a screen or
+// a card whose way out it is (nothing over the screen: no card, menu or panel), the press is
+// counted for that thing; the same thing still there a person's pause after the last of a few
+// presses in a row, with nothing else coming up over it in between, is a fault.
 class WayOutCheck {
 public:
-    // The thing Escape was pressed at (a screen, or a card when one shows), with its name.
-    void pressed(const void* thing, const std::string& name, bool screen);
-    // The thing is a screen (else a card).
-    bool atScreen() const { return screen_; }
-    // Escape pressed once more at the same thing.
-    void again() { ++presses_; }
-    // After a press's pause: whether to press again (the thing still there, presses left), or the
-    // fault when the thing stayed through them all.
-    enum class Next { Done, PressAgain, Stuck };
-    Next afterPause(const void* screenOnTop, const void* cardOnTop);
-    bool active() const { return thing_ != nullptr; }
-    std::string fault() const;
-    static constexpr int kPresses = 4;
+    // Each frame before its input goes in: what is on top whose way out is Escape (null: nothing
+    // to watch) and its name, and whether the frame's input presses Escape. The fault, else "".
+    std::string look(const void* thing, const std::string& name, bool escape);
+    static constexpr int kPresses = 5;
     static constexpr int kPauseFrames = 30;
-    int probes() const { return probes_; }
+    // Escapes seen taking their screen or card away, for the coverage.
+    int waysOutSeen() const { return left_; }
 
 private:
     const void* thing_ = nullptr;
     std::string name_;
     int presses_ = 0;
-    int probes_ = 0;
-    bool screen_ = false;
+    int sinceLast_ = 0;
+    int left_ = 0;
 };
 
 // Two cards one after the other in the dialog's queue with the same text, mode and owner: the

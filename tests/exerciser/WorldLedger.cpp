@@ -9,6 +9,7 @@
 #include "game/world/PlayersManager.h"
 #include "game/world/UnitLite.h"
 #include "game/saves/SavesManager.h"
+#include "game/saves/SlotStamp.h"
 #include "tests/exerciser/WorldPicture.h"
 #include "tests/support/SavesPeer.h"
 
@@ -181,8 +182,11 @@ std::string WorldLedger::check(bool campaign, bool editing, bool whole)
             if (bytes != savedBytes_.end() && saves && bytes->second.first >= 0 &&
                 SavesPeer::buildSlotImage(*saves, uint8_t(bytes->second.first), again)) {
                 ++resavedSame_;
-                if (again != bytes->second.second) {
-                    size_t at = 0;
+                // The stamp describes the slot the campaign goes on in; the records after it are the world.
+                const size_t from = SlotStamp::kRegion;
+                if (again.size() != bytes->second.second.size() ||
+                    !std::equal(again.begin() + long(from), again.end(), bytes->second.second.begin() + long(from))) {
+                    size_t at = from;
                     while (at < again.size() && at < bytes->second.second.size() && again[at] == bytes->second.second[at])
                         ++at;
                     return fault_ = "(iv) the save of slot " + std::to_string(loadedSlot_) +
