@@ -40,11 +40,11 @@ inline bool isButtonGrey(const TestSupport::Rgb& c)
 
 namespace CardLook {
 
-// The gold line of the frame at (x, y) or a pixel beside it across the line.
-inline bool goldAcross(const TestSupport::Frame& frame, int x, int y, bool vertical)
+// The gold of a side of the frame at (x, y) or a pixel beside it on the row.
+inline bool goldAcross(const TestSupport::Frame& frame, int x, int y)
 {
     for (int d = -1; d <= 1; ++d)
-        if (isCardFrameGold(vertical ? frame.at(x + d, y) : frame.at(x, y + d)))
+        if (isCardFrameGold(frame.at(x + d, y)))
             return true;
     return false;
 }
@@ -52,9 +52,9 @@ inline bool goldAcross(const TestSupport::Frame& frame, int x, int y, bool verti
 inline std::pair<int, int> goldRun(const TestSupport::Frame& frame, int x, int y)
 {
     int top = y, bottom = y;
-    while (top > 0 && goldAcross(frame, x, top - 1, true))
+    while (top > 0 && goldAcross(frame, x, top - 1))
         --top;
-    while (bottom + 1 < frame.height && goldAcross(frame, x, bottom + 1, true))
+    while (bottom + 1 < frame.height && goldAcross(frame, x, bottom + 1))
         ++bottom;
     return {top, bottom};
 }
