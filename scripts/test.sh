@@ -1,25 +1,28 @@
 #!/usr/bin/env bash
 # Runs every test: the set-up step first (it installs what is missing, as root, and stops the
-# command before anything is built, naming what cannot be had), then two stages under a private Xvfb
-# with Mesa's software renderer and silent OpenAL. The plain stage builds into build/ the game, the
-# launcher, the content and every test program that needs a window (or brings a sanitizer of its
-# own) and runs them. The sanitizer stage builds with AddressSanitizer and UndefinedBehaviorSanitizer
-# into build-sanitize/ (beside the plain tests, at the lowest priority, and at the command's own once
-# they end; its output follows theirs) and runs the tests that need no window (label "headless"), those that run only
-# sanitized (label "sanitized": the toolkit, screens and overlays deleted from their own callbacks,
-# readers of damaged files), each fuzz target for two seconds over its seeds, and the whole battles
+# command before anything is built, naming what cannot be had), then two stages, each under a private
+# Xvfb (every test that opens windows under one of its own besides), with Mesa's software renderer
+# and silent OpenAL. Every test program runs once, in one of them (docs/testing.md, "Labels"). The
+# plain stage builds into build/ the game, the launcher, the content and every test program but the
+# sanitized ones, and runs them. The sanitizer stage builds with AddressSanitizer and
+# UndefinedBehaviorSanitizer into build-sanitize/ (beside the plain tests, at the lowest priority,
+# and at the command's own once they end; its output follows theirs) only what needs them, and runs
+# it: the tests of label "sanitized" (the readers of what comes from outside, code that may delete
+# what runs it, concurrency, each fuzz target for two seconds over its seeds) and the whole battles
 # and campaigns of label "deep", which the plain stage runs too, in full (fewer of them sanitized).
 # A stage that fails stops no other: the command ends with a line saying how each stage ended, and
-# fails if any did. Arguments go to both runs of ctest. (ctest in build/ after scripts/build.sh runs
-# every test of the plain build.)
+# fails if any did. Arguments go to every run of ctest. (ctest in build/ after scripts/build.sh runs
+# the plain stage's tests.)
+#   ./scripts/test.sh --quick [ctest arguments]      the developer's loop: the plain stage without the
+#                                                    end-to-end runs of the programs (label "program")
 #   ./scripts/test.sh --sanitize [ctest arguments]   every test, in the sanitizer build only
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 stages=(plain sanitize)
-if [ "${1:-}" = --sanitize ]; then
-  stages=(sanitize-all)
-  shift
-fi
+case "${1:-}" in
+  --sanitize) stages=(sanitize-all); shift ;;
+  --quick) stages=(quick); shift ;;
+esac
 
 "$top/scripts/setup-debian.sh"
 export MERIDAN_SETUP_DONE=1
@@ -44,18 +47,9 @@ export LP_NUM_THREADS=${LP_NUM_THREADS:-0}
 export ALSOFT_DRIVERS=null
 export SDL_AUDIODRIVER=dummy
 
-# One Xvfb for the whole run; -displayfd picks a free display number. -noreset: by default Xvfb
-# resets when its last client leaves and refuses a client that connects during the reset (a test
-# starting right after another ended); the tests put the pointer back in the middle themselves.
-fifo=$(mktemp -u); mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fifo" 2>/dev/null &
-xvfb_pid=$!
-trap 'kill $xvfb_pid 2>/dev/null || true; rm -f "$fifo"; [ -z "$scratch" ] || rm -rf "$scratch"' EXIT
-if ! read -r display <"$fifo"; then
-  echo "Xvfb did not start a display (try it alone: Xvfb :99 -screen 0 1024x768x24 -nolisten tcp)" >&2
-  exit 1
-fi
-export DISPLAY=":$display"
+# Each stage's tests run under an X server of their own (scripts/own-display.sh); every test that
+# opens windows gets one of its own besides, so those run side by side.
+own_display="$top/scripts/own-display.sh"
 
 # How long a stage's build took, said before its tests run (ctest says how long those took, last).
 built() { echo "test.sh: the $1 build took $(( (SECONDS - started) / 60 )) min $(( (SECONDS - started) % 60 )) s"; }
@@ -66,8 +60,7 @@ built() { echo "test.sh: the $1 build took $(( (SECONDS - started) / 60 )) min $
 sanitizer_build_pid=""
 stop_sanitizer_build() {
   [ -z "$sanitizer_build_pid" ] || kill -- "-$sanitizer_build_pid" 2>/dev/null || true
-  kill $xvfb_pid 2>/dev/null || true
-  rm -f "$fifo" "${sanitizer_log:-}"
+  rm -f "${sanitizer_log:-}"
   [ -z "$scratch" ] || rm -rf "$scratch"
 }
 trap stop_sanitizer_build EXIT
@@ -95,9 +88,9 @@ ended() {
 for stage in "${stages[@]}"; do
   started=$SECONDS
   case $stage in
-    plain)
+    plain|quick)
       if ! "$top/scripts/build.sh" --target plain_stage_tests; then
-        ended plain "failed: its build"
+        ended "$stage" "failed: its build"
         continue
       fi
       built plain
@@ -110,11 +103,14 @@ for stage in "${stages[@]}"; do
           "$top/scripts/build.sh" --sanitize --target "${sanitizer_targets[@]}" >"$sanitizer_log" 2>&1 &
         sanitizer_build_pid=$!
       fi
-      # The headless programs are not built here: the sanitizer stage runs them.
-      if (cd "$top/build" && ctest --output-on-failure -j "$(nproc)" -LE headless "$@"); then
-        ended plain passed
+      # The sanitized programs are not built here: the sanitizer stage runs them. The quick loop
+      # also leaves out the end-to-end runs of the built programs (label "program").
+      leave_out=sanitized
+      [ "$stage" = plain ] || leave_out='sanitized|program'
+      if (cd "$top/build" && "$own_display" ctest --output-on-failure -j "$(nproc)" -LE "$leave_out" "$@"); then
+        ended "$stage" passed
       else
-        ended plain "failed: its tests"
+        ended "$stage" "failed: its tests"
       fi ;;
     sanitize)
       status=0
@@ -147,7 +143,7 @@ for stage in "${stages[@]}"; do
         continue
       fi
       built sanitizer
-      if (cd "$top/build-sanitize" && ctest --output-on-failure -j "$(nproc)" -L 'headless|deep|sanitized' "$@"); then
+      if (cd "$top/build-sanitize" && "$own_display" ctest --output-on-failure -j "$(nproc)" -L 'sanitized|deep' "$@"); then
         ended sanitizer passed
       else
         ended sanitizer "failed: its tests"
@@ -158,7 +154,7 @@ for stage in "${stages[@]}"; do
         continue
       fi
       built sanitizer
-      if (cd "$top/build-sanitize" && ctest --output-on-failure -j "$(nproc)" "$@"); then
+      if (cd "$top/build-sanitize" && "$own_display" ctest --output-on-failure -j "$(nproc)" "$@"); then
         ended sanitizer passed
       else
         ended sanitizer "failed: its tests"

@@ -8,11 +8,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 
-# A copy of test.sh with stand-ins beside it: the set-up step passes, the X server gives a display
-# name, build.sh and ctest write what they were asked into the log and fail where FAIL names them
-# (plain-build, plain-tests, sanitize-build, sanitize-tests).
+# A copy of test.sh and its X server's script with stand-ins beside them: the set-up step passes,
+# the X server gives a display name, build.sh and ctest write what they were asked into the log and
+# fail where FAIL names them (plain-build, plain-tests, sanitize-build, sanitize-tests).
 mkdir -p "$work/top/scripts" "$work/bin"
-cp "$top/scripts/test.sh" "$work/top/scripts/"
+cp "$top/scripts/test.sh" "$top/scripts/own-display.sh" "$work/top/scripts/"
 printf '#!/bin/sh\nexit 0\n' >"$work/top/scripts/setup-debian.sh"
 cat >"$work/top/scripts/build.sh" <<'EOF'
 #!/bin/sh
@@ -45,6 +45,8 @@ cases=(
   "- | sanitize-build | fails | build plain,build sanitize,ctest plain | the plain stage passed; the sanitizer stage failed: its build"
   "- | sanitize-tests | fails | build plain,build sanitize,ctest plain,ctest sanitize | the plain stage passed; the sanitizer stage failed: its tests"
   "- | plain-tests sanitize-tests | fails | build plain,build sanitize,ctest plain,ctest sanitize | the plain stage failed: its tests; the sanitizer stage failed: its tests"
+  "--quick | - | 0 | build plain,ctest plain | the quick stage passed"
+  "--quick | plain-tests | fails | build plain,ctest plain | the quick stage failed: its tests"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r option fail expected runs words <<<"$entry"
@@ -65,6 +67,18 @@ for entry in "${cases[@]}"; do
   [ "$made" = "$runs" ] || problem="${problem:+$problem; }it ran \"$made\", not \"$runs\""
   last=$(printf '%s\n' "$output" | tail -n 1)
   [ "$last" = "test.sh: $words" ] || problem="${problem:+$problem; }its last line is \"$last\""
+  # Which tests each stage runs: the plain stage every test its build holds, the quick one all but
+  # the programs' end-to-end runs, the sanitizer stage those that need the sanitizers.
+  plain=$(grep "^ctest plain" "$work/log")
+  case "$option:$plain" in
+    --quick:*"-LE sanitized|program"* | :*"-LE sanitized" | *:) ;;
+    *) problem="${problem:+$problem; }the plain build's tests were chosen by \"${plain#ctest plain }\"" ;;
+  esac
+  sanitized=$(grep "^ctest sanitize" "$work/log")
+  case "$sanitized" in
+    "" | *"-L sanitized|deep") ;;
+    *) problem="${problem:+$problem; }the sanitizer build's tests were chosen by \"${sanitized#ctest sanitize }\"" ;;
+  esac
   if [ -n "$problem" ]; then
     echo "FAILED (${option:-the command}, ${fail:-nothing} failing): $problem; it printed:"
     printf '%s\n' "$output"
