@@ -152,8 +152,10 @@ void Coverage::onBattleFought()
 void Coverage::onSaveLoaded(uint8_t slot)
 {
     ++reports_["save: loaded"];
+    // Once a save: the slot played again later is not loaded back again.
     if (slotFromMenu_[slot])
         ++menuSavesLoadedBack_;
+    slotFromMenu_[slot] = false;
     if (next_)
         next_->onSaveLoaded(slot);
 }

@@ -11,6 +11,7 @@
 #include "game/campaign/CampaignMapScreen.h"
 #include "game/campaign/CampaignMapScreenModes.h"
 #include "game/campaign/CampaignMenu.h"
+#include "game/data/CampaignTypes.h"
 #include "game/campaign/Minimap.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/GameStateStack.h"
@@ -36,6 +37,7 @@
 #include "game/world/Army.h"
 #include "game/world/CitiesManager.h"
 #include "game/world/City.h"
+#include "game/world/HexGrid.h"
 #include "game/world/HexMap.h"
 #include "game/world/HexNode.h"
 #include "game/world/Player.h"
@@ -68,19 +70,10 @@ const wchar_t* ui(TextId::Ui id)
     return text ? text : L"";
 }
 
+// Steps between two hexes of the map (column in the low byte, row in the high byte).
 int hexDistance(uint16_t a, uint16_t b)
 {
-    // Offset rows (odd rows shifted right) to cube coordinates.
-    const auto cube = [](uint16_t p, int& x, int& z) {
-        const int col = p & 0xFF, row = p >> 8;
-        x = col - (row - (row & 1)) / 2;
-        z = row;
-    };
-    int ax, az, bx, bz;
-    cube(a, ax, az);
-    cube(b, bx, bz);
-    const int dx = ax - bx, dz = az - bz, dy = -dx - dz;
-    return (std::abs(dx) + std::abs(dy) + std::abs(dz)) / 2;
+    return HexGrid::distance({a & 0xFF, a >> 8}, {b & 0xFF, b >> 8});
 }
 
 IGameState* topScreen()
@@ -157,7 +150,7 @@ bool PlayerIntent::plan()
     }
     if (auto* two = dynamic_cast<MultiCampaignSelectionScreen*>(top)) {
         // The two-player campaign mostly; a single battle now and then.
-        const int button = chance(80) ? 1 : 0;
+        const int button = chance(90) ? 1 : 0;
         glance();
         order(button ? "two players: campaign" : "two players: single battle");
         MenuButton* b = two->button(button);
@@ -165,12 +158,24 @@ bool PlayerIntent::plan()
     }
     if (dynamic_cast<SlotSelectionScreen*>(top))
         return onSlots();
-    if (auto* setup = dynamic_cast<CampaignSetupScreen*>(top))
-        return setup->loadState() == 0 && onListScreen(*setup, chance(65) ? 0 : -1);
+    if (auto* setup = dynamic_cast<CampaignSetupScreen*>(top)) {
+        if (setup->loadState() != CampaignSetupScreen::Idle)
+            return false;
+        // QBabylon, the first, mostly: small, its enemies near. One campaign in five is played to
+        // its last year, turn after turn, in the campaign with the fewest years.
+        hurry = chance(20);
+        int row = chance(70) ? 0 : -1;
+        if (hurry)
+            for (size_t i = 0; i < setup->rows().size(); ++i)
+                if (GameData::campaignName(setup->rows()[i]->campaignId()) == "Macedonia")
+                    row = int(i);
+        return onListScreen(*setup, row);
+    }
     if (auto* single = dynamic_cast<SingleBattleScreen*>(top)) {
-        // Start the battle at once, or go back.
+        // A battle started now and then; mostly back (the campaign's battles are where the rules
+        // live, and a single battle's end comes back here).
         glance();
-        if (chance(85) && single->startButton()) {
+        if (chance(30) && single->startButton()) {
             order("single battle: start");
             MenuButton* b = single->startButton();
             return clickOn([b](float x, float y) { return b->hitTest(x, y); });
@@ -392,6 +397,13 @@ bool PlayerIntent::onMap(CampaignMapScreen& map)
         order(name);
         return clickOn([&b](float x, float y) { return b.hitTest(x, y); });
     };
+    // A campaign played to its last year: the turn ends at once, mostly.
+    if (hurry && chance(85)) {
+        glance();
+        order("map: Enter (end turn, to the last year)");
+        input.press(XK_Return);
+        return true;
+    }
     const bool march = chance(75);
     if (march && moveOrAttack(map, *player))
         return true;

@@ -56,6 +56,8 @@ private:
     std::vector<std::wstring> wantedRows;
     // The Save menu's row the last step was after (-1: none).
     int wantedSlot = -1;
+    // The campaign chosen last is played to its last year.
+    bool hurry = false;
     // The screen on top when the last step was planned, and how many steps it has taken there.
     std::string lastTop;
     int stepsHere = 0;
