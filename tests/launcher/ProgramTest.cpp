@@ -97,6 +97,16 @@ TEST_F(LauncherProgram, OkWritesTheSettingsAndStartsTheGame)
     EXPECT_EQ(log.substr(log.rfind("WARNING:")), "WARNING: KERNEL MEMORY CHECKING IS **OFF**\n");
 }
 
+// The list of a process's children reads every process's /proc entry; one that ends meanwhile fails
+// to read (ESRCH), as a folder does (EISDIR): the entry is read as nothing, and the list goes on.
+TEST(ProcessList, AnEntryThatFailsToReadIsReadAsNothing)
+{
+    std::string line;
+    EXPECT_NO_THROW(line = TestSupport::firstLineOf("/proc"));
+    EXPECT_EQ(line, "");
+    EXPECT_EQ(TestSupport::firstLineOf("/proc/self/stat").rfind(std::to_string(getpid()) + " (", 0), 0u);
+}
+
 TEST_F(LauncherProgram, QuitStartsNothing)
 {
     if (TestSupport::commandOutput("command -v xdotool").empty() || !display.ok())

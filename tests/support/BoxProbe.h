@@ -30,7 +30,17 @@ inline std::string windowNamed(const std::string& caption)
     return list.substr(start, at - start);
 }
 
-// The processes whose parent is pid.
+// The first line of a file, empty when it cannot be read: a process's /proc entry read while the
+// process ends fails with ESRCH, which reading the stream's buffer directly throws.
+inline std::string firstLineOf(const std::string& path)
+{
+    std::ifstream file(path);
+    std::string line;
+    std::getline(file, line);
+    return file.bad() ? std::string() : line;
+}
+
+// The processes whose parent is pid (one that ends while the list is read is left out).
 inline std::vector<pid_t> childrenOf(pid_t pid)
 {
     std::vector<pid_t> children;
@@ -41,8 +51,7 @@ inline std::vector<pid_t> childrenOf(pid_t pid)
         const pid_t candidate = static_cast<pid_t>(std::atoi(entry->d_name));
         if (candidate <= 0)
             continue;
-        std::ifstream file("/proc/" + std::to_string(candidate) + "/stat");
-        const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const std::string stat = firstLineOf("/proc/" + std::to_string(candidate) + "/stat");
         const size_t close = stat.rfind(')');  // the name may hold blanks and parentheses
         char state = 0;
         int parent = 0;
