@@ -123,14 +123,11 @@ void InputManagerWin::update()
     else
         dispatchPointerMove(0, p.x - static_cast<float>(p.width) * 0.5f, p.y - static_cast<float>(p.height) * 0.5f);
 
-    // At most one step a frame; a whole notch is enough.
-    dispatchedMadeAfter = wheelMadeAfter;
-    if (wheel >= WheelNotch) {
-        dispatchKeyDown(0, RawWheelForward);
-        wheel -= WheelNotch;
-    } else if (wheel <= -WheelNotch) {
-        dispatchKeyDown(0, RawWheelBackward);
-        wheel += WheelNotch;
+    // At most one step a frame, the oldest notch, with its own label; a whole notch is enough.
+    uint64_t notchMadeAfter = 0;
+    if (const int notch = takeWheelNotch(notchMadeAfter)) {
+        dispatchedMadeAfter = notchMadeAfter;
+        dispatchKeyDown(0, notch > 0 ? RawWheelForward : RawWheelBackward);
     }
 
     // A key held is as old as its press.

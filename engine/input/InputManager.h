@@ -15,9 +15,6 @@ inline constexpr uint8_t RawButtonFirst = 212;
 inline constexpr uint8_t RawWheelForward = 220;
 inline constexpr uint8_t RawWheelBackward = 221;
 
-// One notch of the wheel in the accumulator's units.
-inline constexpr int32_t WheelNotch = 120;
-
 // Where the pointer is, relative to the window centre in pixels, y growing downwards.
 struct PointerState {
     bool inside = false;

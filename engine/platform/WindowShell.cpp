@@ -328,8 +328,7 @@ void windowProc(const SDL_Event& e, uint64_t madeAfter)
             float notches = e.wheel.preciseY;
             if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
                 notches = -notches;
-            input->wheel += static_cast<int32_t>(std::lround(notches * 120.0f));
-            input->wheelMadeAfter = madeAfter;
+            input->turnWheel(static_cast<int32_t>(std::lround(notches * float(WheelNotch))), madeAfter);
         }
         break;
     default:

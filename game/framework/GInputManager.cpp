@@ -247,9 +247,14 @@ uint8_t GInputManager::pointerFlagSet() const
 
 void GInputManager::showingSomethingNew()
 {
-    actsAfter_ = Kestra::Platform::framesPresented() + 1;
+    actOnInputFromTheNextFrame();
     restingAt_ = pointerPosition;
     pointerRests_ = true;
+}
+
+void GInputManager::actOnInputFromTheNextFrame()
+{
+    actsAfter_ = Kestra::Platform::framesPresented() + 1;
     Kestra::Platform::frameShowsSomethingNew();
 }
 
@@ -261,34 +266,36 @@ uint32_t GInputManager::reactionIntervalMs()
 void GInputManager::showingSomethingToRead(const void* owner, uint32_t intervalMs)
 {
     showingSomethingNew();
-    reading_.reset();
+    shownNoLonger(owner);
     if (intervalMs > 0)
-        reading_ = Reading{.owner = owner, .frame = actsAfter_, .intervalMs = intervalMs};
+        readings_.push_back({.owner = owner, .frame = actsAfter_, .intervalMs = intervalMs});
 }
 
 void GInputManager::shownNoLonger(const void* owner)
 {
-    if (reading_ && reading_->owner == owner)
-        reading_.reset();
+    std::erase_if(readings_, [owner](const Reading& reading) { return reading.owner == owner; });
 }
 
 void GInputManager::followReadingTime()
 {
-    if (!reading_)
+    if (readings_.empty())
         return;
     namespace Platform = Kestra::Platform;
     const uint64_t presented = Platform::framesPresented();
-    if (presented < reading_->frame)
-        return;
-    // Timed from its first frame's presentation, or from now when that frame went by unseen by
-    // this (later, never earlier).
-    if (!reading_->presentedAtMs)
-        reading_->presentedAtMs = presented == reading_->frame ? Platform::lastFramePresentedAtMs() : Platform::nowMs();
-    if (uint32_t(Platform::nowMs() - *reading_->presentedAtMs) < reading_->intervalMs)
-        return;
-    reading_.reset();
-    // The next frame is the first to show it taking input.
-    showingSomethingNew();
+    std::erase_if(readings_, [presented](Reading& reading) {
+        if (presented < reading.frame)
+            return false;
+        // Timed from its first frame's presentation, or from now when that frame went by unseen
+        // by this (later, never earlier).
+        if (!reading.presentedAtMs)
+            reading.presentedAtMs = presented == reading.frame ? Platform::lastFramePresentedAtMs() : Platform::nowMs();
+        return uint32_t(Platform::nowMs() - *reading.presentedAtMs) >= reading.intervalMs;
+    });
+    // The next frame is the first to show it taking input: only what is made once it is on the
+    // screen acts. The pointer is another matter: moved while the player read, it was moved for
+    // this, and marks what it is on; left resting, it still rests.
+    if (readings_.empty())
+        actOnInputFromTheNextFrame();
 }
 
 void GInputManager::onKeyDown(uint8_t action, Kestra::PointerState& pointer)

@@ -103,13 +103,14 @@ public:
     // milliseconds, measured from when its first frame was presented; what is pressed meanwhile
     // does nothing and is not kept. The frame that first shows it taking input is something new
     // in its turn, so that only input made once the player could see that acts.
-    // The owner (the card dialog, the menus) is whose wait it is.
+    // The owner (the card dialog, the menus) is whose wait it is: each owner has its own, which
+    // its next call replaces, and input waits for them all.
     void showingSomethingToRead(const void* owner, uint32_t intervalMs = reactionIntervalMs());
     // The owner's card or menu went (closed unanswered): its wait ends with it.
     void shownNoLonger(const void* owner);
     // False while what showingSomethingToRead shows waits for its interval: it shows so (a card's
     // buttons greyed until they take input).
-    bool takingInput() const { return !reading_; }
+    bool takingInput() const { return readings_.empty(); }
 
     // Shows that frame of the Cursors atlas at the pointer, under the tooltip; the frame already
     // shown changes nothing. Before bindKeys only the frame is remembered.
@@ -140,9 +141,15 @@ public:
     Kestra::Vec2 pointerPosition;
     // False from the pointer leaving the window until it moves in it again.
     bool pointerInside = true;
-    // True while the pointer has not moved since the last new thing was shown (showingSomethingNew):
-    // such a pointer was left where it was for what the screen showed before, and marks nothing.
-    bool pointerRests() const { return pointerRests_; }
+    // Where the pointer marks what is under it (lights a button, marks a row, takes the focus):
+    // where it is, or nothing while it has not moved since the last new thing was shown
+    // (showingSomethingNew), for such a pointer was left where it was for what the screen showed
+    // before. A pointer moved while a card or menu waits to be read marks what it is on once that
+    // takes input. Every widget that hovers reads it here.
+    std::optional<Kestra::Vec2> hoverPoint() const
+    {
+        return pointerRests_ ? std::nullopt : std::optional<Kestra::Vec2>(pointerPosition);
+    }
 
 private:
     // The action's bit in the 16-bit sets; only codes below 16 have one.
@@ -150,11 +157,13 @@ private:
     // Whether an event made after that many frames were presented acts now.
     bool acts(uint64_t madeAfter) const
     {
-        return madeAfter == Kestra::InputManager::NotFromTheWindow || (!reading_ && madeAfter >= actsAfter_);
+        return madeAfter == Kestra::InputManager::NotFromTheWindow || (readings_.empty() && madeAfter >= actsAfter_);
     }
-    // At each frame's end: what waits for its interval takes input from the next frame on once
-    // the interval has passed.
+    // At each frame's end: once every owner's interval has passed, input is taken from the next
+    // frame on.
     void followReadingTime();
+    // Only input made once the frame being made was presented acts.
+    void actOnInputFromTheNextFrame();
     enum KeyChange : uint8_t { KeyPressed, KeyHeld, KeyReleased };
     // The bits of the actions one of whose keys changed so this frame and acts now.
     uint16_t actingKeys(KeyChange change) const;
@@ -176,15 +185,15 @@ private:
     // release of it was made.
     uint64_t buttonMadeAfter_[2] = {};
     uint64_t actsAfter_ = 0;
-    // What showingSomethingToRead shows, while it waits: its first frame, when that frame was
-    // presented (once it was), and its interval.
+    // What showingSomethingToRead shows, while it waits, one for each owner: its first frame,
+    // when that frame was presented (once it was), and its interval.
     struct Reading {
         const void* owner = nullptr;
         uint64_t frame = 0;
         std::optional<uint32_t> presentedAtMs;
         uint32_t intervalMs = 0;
     };
-    std::optional<Reading> reading_;
+    std::vector<Reading> readings_;
     uint8_t pointerFlags = 0;
     Kestra::CountedRef<Kestra::Graphics2D::Scene2D> cursorLayer_;
     std::unique_ptr<SpriteHandle> cursorSprite_;

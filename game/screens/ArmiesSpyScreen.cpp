@@ -133,8 +133,9 @@ void ArmiesSpyScreen::selectCell(size_t i)
 void ArmiesSpyScreen::pointerMove(float x, float y)
 {
     card_->pointerMove(x, y);
-    // Left where it was when the screen or a card over it came up, the pointer marks no cell.
-    if (services_.input.pointerRests())
+    // Left where it was when the screen or a card over it came up, the pointer has no hover point
+    // and marks no cell.
+    if (!services_.input.hoverPoint())
         return;
     for (size_t i = 0; i < cells_.size(); ++i) {
         if (!cells_[i].figure || !contains(*cells_[i].figure, x, y))

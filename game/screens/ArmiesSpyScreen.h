@@ -48,8 +48,8 @@ public:
     // Marks cell i (row i / 3, column i mod 3) and shows its unit, or hides the card past the units.
     void selectCell(size_t i);
     // The card follows the pointer; the first figure under it is selected, with effect 0 when the
-    // marked cell changes. Over no figure, or while the pointer rests (GInputManager::pointerRests),
-    // nothing changes.
+    // marked cell changes. Over no figure, or while the pointer has no hover point
+    // (GInputManager::hoverPoint), nothing changes.
     void pointerMove(float x, float y);
 
     size_t currentCell() const { return size_t(row_) * 3 + column_; }

@@ -274,7 +274,7 @@ uint8_t CityChoicePopup::hover(float x, float y)
     pulse_.advance();
     // Left where it was when a card over the popup came up, the pointer lights no button and
     // points at no cell: the player put it there for the card.
-    const bool rests = input->pointerRests();
+    const bool rests = !input->hoverPoint();
     for (TexButton* button : {confirm_.get(), closeButton_.get()}) {
         if (!rests && button->hitTest(x, y)) {
             input->setCursor(kActiveCursor);

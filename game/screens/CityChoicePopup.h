@@ -54,7 +54,7 @@ public:
     // A click: the cell under the point becomes the highlighted one.
     uint8_t pick(float x, float y);
     // The pointer: the cursor and the buttons' pulse; the highlight stays. The code of the cell
-    // under it, none while it rests (GInputManager::pointerRests).
+    // under it, none while it rests (no GInputManager::hoverPoint).
     uint8_t hover(float x, float y);
     void moveHighlight(uint8_t index);
     bool confirmHit(float x, float y) const { return confirm_ && confirm_->hitTest(x, y); }

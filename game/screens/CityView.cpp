@@ -385,7 +385,7 @@ bool CityView::hoverBuildingAt(float x, float y)
     services_.input.setCursor(hit->isEmptySlot() ? kFreeSlotCursor : kBuildingCursor);
     // Left where it was when the screen or a card over it came up, the pointer selects nothing:
     // the player put it there for what was shown before.
-    if (!hit->isSelected() && !services_.input.pointerRests()) {
+    if (!hit->isSelected() && services_.input.hoverPoint()) {
         city_.selectSlot(hit->slotIndex());
         services_.sounds.playEffect(SoundEffect::Hover);
         if (!city_.hasTask())

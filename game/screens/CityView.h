@@ -66,8 +66,8 @@ public:
     bool hitTest(uint8_t slot, float x, float y) const;
 
     // The pointer over the view: the first building hit (slot 7 down to 0) sets cursor 3 (a free
-    // slot) or 2 and, when it was not selected and the pointer does not rest
-    // (GInputManager::pointerRests), becomes selected with effect 0 and its caption.
+    // slot) or 2 and, when it was not selected and the pointer has a hover point
+    // (GInputManager::hoverPoint), becomes selected with effect 0 and its caption.
     // False when no building is hit.
     bool hoverBuildingAt(float x, float y);
     // How a click comes: in the alternative view (the city seen through spying), and with the

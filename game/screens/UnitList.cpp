@@ -110,8 +110,9 @@ bool UnitList::onPress(float px, float py)
 
 UnitLite* UnitList::onHover(float px, float py)
 {
-    // Left where it was when the screen or a card over it came up, the pointer marks no unit.
-    if (services_.input.pointerRests())
+    // Left where it was when the screen or a card over it came up, the pointer has no hover point
+    // and marks no unit.
+    if (!services_.input.hoverPoint())
         return nullptr;
     for (size_t i = 0; i < slotCount(); ++i) {
         ListItem* row = slot(i);

@@ -39,7 +39,7 @@ public:
     // The first slot under the point becomes selected and hovered and is activated; false when none.
     bool onPress(float x, float y);
     // The first slot under the point becomes hovered; its unit, or null (hovered then stays), as
-    // while the pointer rests (GInputManager::pointerRests).
+    // while the pointer has no hover point (GInputManager::hoverPoint).
     UnitLite* onHover(float x, float y);
     // Slot n hovered and activated; past the slots, none hovered.
     void setHovered(uint8_t n);

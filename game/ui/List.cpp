@@ -294,9 +294,10 @@ void List::moveSelection(int i)
 
 void List::onHover(float px, float py)
 {
-    // Left where it was when the screen came up, the pointer marks no row: a row is marked only by
-    // what the player does, so his first click on it marks it and the next opens it.
-    if (services_.input.pointerRests())
+    // Left where it was when the screen came up, the pointer has no hover point and marks no row: a
+    // row is marked only by what the player does, so his first click on it marks it and the next
+    // opens it.
+    if (!services_.input.hoverPoint())
         return;
     if (pointerFrozen_) {
         if (px == frozenX_ && py == frozenY_)

@@ -56,7 +56,8 @@ public:
     // Per frame: the highlight takes the pulse, which then moves on; the scroll timer advances.
     void update();
     // Selects the visible row under the pointer (sound 0 on a change), every frame it rests there;
-    // nothing while the pointer stays where the last wheel step froze it.
+    // nothing while the pointer stays where the last wheel step froze it, nor while it has no
+    // hover point (GInputManager::hoverPoint).
     void onHover(float x, float y);
     // The wheel: one row per step at most every 100 ms; true when a wheel action was pressed this
     // frame, even when the step was refused.

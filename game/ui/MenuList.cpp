@@ -120,8 +120,8 @@ void MenuList::pointerMove(float px, float py)
     // must not drag its rows from an earlier press's start.
     if (services_.input.leftPressed())
         rowDrag_ = 0;
-    // Left where it was when the screen came up, the pointer lights no row of it.
-    if (services_.input.pointerRests())
+    // Left where it was when the screen came up, the pointer has no hover point and lights no row.
+    if (!services_.input.hoverPoint())
         return;
     if (pointerFrozen_) {
         if (px == frozenX_ && py == frozenY_)

@@ -92,9 +92,9 @@ void MenuWidgetGroup::onPointerMove(float x, float y)
     pulse_.advance();
     if (widgets_.empty())
         return;
-    // A pointer that has not moved since the screen (or a card over it) came up marks nothing: it
-    // was left there for what the screen showed before.
-    const bool moved = (!pointerKnown_ || x != pointerX_ || y != pointerY_) && !services_.input.pointerRests();
+    // A pointer that has not moved since the screen (or a card over it) came up has no hover point
+    // and marks nothing: it was left there for what the screen showed before.
+    const bool moved = (!pointerKnown_ || x != pointerX_ || y != pointerY_) && services_.input.hoverPoint();
     pointerKnown_ = true;
     pointerX_ = x;
     pointerY_ = y;

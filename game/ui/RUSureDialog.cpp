@@ -13,6 +13,7 @@
 #include "game/ui/ShapeSite.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -208,7 +209,7 @@ bool RUSureDialog::handleInput()
     if (queue.empty())
         return true;
     GInputManager& input = services_.input;
-    updateButtonHover(input.pointerPosition.x, input.pointerPosition.y);
+    updateButtonHover();
     RUSureDialogCard* card = queue.front().card.get();
     if (card->onInput())
         return true;
@@ -240,19 +241,19 @@ bool RUSureDialog::handleInput()
     return true;
 }
 
-void RUSureDialog::updateButtonHover(float x, float y)
+void RUSureDialog::updateButtonHover()
 {
     services_.input.setCursor(GInputManager::kDefaultCursorFrame);
     pulse.advance();
     TexButton* hovered = nullptr;
     TexButton* other = nullptr;
     // A pointer left where it was when the card came up (where the card before was answered, say)
-    // lights no button: it was left there for what was shown before.
-    const bool moved = !services_.input.pointerRests();
-    if (moved && okButton_->hitTest(x, y)) {
+    // has no hover point and lights no button: it was left there for what was shown before.
+    const std::optional<Kestra::Vec2> at = services_.input.hoverPoint();
+    if (at && okButton_->hitTest(at->x, at->y)) {
         hovered = okButton_.get();
         other = cancelButton_.get();
-    } else if (moved && mode == RUSureDialogRequest::OkAndCancel && cancelButton_->hitTest(x, y)) {
+    } else if (at && mode == RUSureDialogRequest::OkAndCancel && cancelButton_->hitTest(at->x, at->y)) {
         hovered = cancelButton_.get();
         other = okButton_.get();
     }

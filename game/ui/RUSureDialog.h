@@ -121,7 +121,7 @@ private:
     void createVisuals();
     void showFront();
     void layoutBox();
-    void updateButtonHover(float x, float y);
+    void updateButtonHover();
     // Green buttons once the card takes input, greyed until then.
     void lightButtons(bool lit);
     // Plays the answer's sound, runs its callback and closes the front card.

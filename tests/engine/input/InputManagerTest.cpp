@@ -127,7 +127,7 @@ TEST_F(Input, OneFrameReportsPointerWheelKeysThenButtons)
     input.buttons[0] = RawPressed;
     input.keys[uint8_t('B')] = RawPressed;
     input.keys[uint8_t('A')] = RawReleased;
-    input.wheel = WheelNotch;
+    input.turnWheel(WheelNotch, 0);
     EXPECT_EQ(frame(), (Log{"move -40,-30", "down 9", "up 5", "down 6", "down 60"}));
 }
 
@@ -158,8 +158,7 @@ TEST_F(Input, ListenersAreToldHowOldTheEventOfTheWindowIs)
     input.keyMadeAfter[uint8_t('B')] = 1;
     input.buttons[0] = RawReleased;
     input.buttonMadeAfter[0] = 2;
-    input.wheel = WheelNotch;
-    input.wheelMadeAfter = 4;
+    input.turnWheel(WheelNotch, 4);
     input.update();
     EXPECT_EQ(ages.log, (Log{"down 9 after 4", "down 5 after 3", "held 6 after 1", "up 60 after 2"}));
     EXPECT_EQ(input.dispatchedEventMadeAfter(), InputManager::NotFromTheWindow);
@@ -170,7 +169,7 @@ TEST_F(Input, NothingIsDispatchedWithoutAKeyMapButStatesAdvance)
     input.keyMap = nullptr;
     input.keys[uint8_t('A')] = RawPressed;
     input.buttons[0] = RawReleased;
-    input.wheel = 2 * WheelNotch;
+    input.turnWheel(2 * WheelNotch, 0);
     EXPECT_EQ(frame(), Log{});
     EXPECT_EQ(input.keys[uint8_t('A')], RawHeld);
     EXPECT_EQ(input.buttons[0], RawUp);
@@ -181,7 +180,7 @@ TEST_F(Input, DisabledInputLeavesEverythingAsItIs)
 {
     input.enabled = false;
     input.keys[uint8_t('A')] = RawPressed;
-    input.wheel = WheelNotch;
+    input.turnWheel(WheelNotch, 0);
     input.sample = {true, 1, 1, 100, 100};
     EXPECT_EQ(frame(), Log{});
     EXPECT_EQ(input.keys[uint8_t('A')], RawPressed);
@@ -207,7 +206,9 @@ TEST_F(Input, TheWheelStepsOneNotchAFrameAndOnlyDown)
         {-(WheelNotch - 1), {{}}, -(WheelNotch - 1)},
     };
     for (const Case& c : cases) {
-        input.wheel = c.wheel;
+        input.wheel = 0;
+        input.wheelNotchMadeAfter.clear();
+        input.turnWheel(c.wheel, 0);
         for (size_t i = 0; i < c.frames.size(); ++i)
             EXPECT_EQ(frame(), c.frames[i]) << "wheel " << c.wheel << ", frame " << i;
         EXPECT_EQ(input.wheel, c.left) << "wheel " << c.wheel;

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <deque>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -156,6 +157,7 @@ TEST_F(WindowShell, MouseButtonsWheelAndPointer)
     EXPECT_EQ(input.rawY, 200.0f);
 
     input.wheel = 0;
+    input.wheelNotchMadeAfter.clear();
     push(wheel(1, SDL_MOUSEWHEEL_FLIPPED));
     push(wheel(-2));
     pumpMessages();
@@ -224,7 +226,7 @@ TEST_F(WindowShell, EventsAreLabelledWithTheFramesPresentedBeforeThem)
     EXPECT_EQ(input.keyMadeAfter[VK_A], 0u) << "a release goes with its press";
     EXPECT_EQ(input.buttons[0], RawPressed);
     EXPECT_EQ(input.buttonMadeAfter[0], 0u);
-    EXPECT_EQ(input.wheelMadeAfter, 0u);
+    EXPECT_EQ(input.wheelNotchMadeAfter, std::deque<uint64_t>{0u});
     EXPECT_EQ(input.keys[VK_D], RawPressed);
     EXPECT_EQ(input.keyMadeAfter[VK_D], 1u);
     input.update();

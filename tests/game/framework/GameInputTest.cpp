@@ -1,12 +1,18 @@
 // The game's input mapping from raw input written into the engine's input manager, frame by frame:
-// the bindings, the per-frame sets and pointer flags, positions in camera units, and the cursor.
+// the bindings, the per-frame sets and pointer flags, positions in camera units, the cursor, and
+// the rule of what was seen for the hover point, the wheel's notches and the waits to be read.
 #include "engine/base/Base.h"
 #include "engine/input/InputManager.h"
+#include "engine/platform/Presentation.h"
+#include "engine/platform/WindowShell.h"
 #include "game/framework/GInputManager.h"
 #include "tests/game/framework/PresentationFixture.h"
+#include "tests/game/framework/ReadingClockKit.h"
+#include "tests/support/SdlEvents.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -86,9 +92,9 @@ TEST_F(GameInput, EveryBoundKeyGivesItsActionAndNothingElseDoes)
         EXPECT_EQ(up.pressed | up.held, 0) << "a release sets nothing for a key";
     }
 
-    raw.wheel = Kestra::WheelNotch;
+    raw.turnWheel(Kestra::WheelNotch, 0);
     EXPECT_EQ(frame().pressed, 1u << 9);
-    raw.wheel = -Kestra::WheelNotch;
+    raw.turnWheel(-Kestra::WheelNotch, 0);
     EXPECT_EQ(frame().pressed, 1u << 10);
 
     for (uint8_t unbound : {45, 66, 90, 112}) {
@@ -233,6 +239,126 @@ TEST_F(GameInput, TheCursorIsRemadeOnlyForAnotherFrameAndStaysUnderTheTooltip)
     input().setCursor(3);
     EXPECT_EQ(input().cursorFrame(), 3) << "without a cursor layer only the frame is remembered";
     EXPECT_EQ(input().cursorSprite(), nullptr);
+}
+
+// One frame of a row of the rule below. Before it: the time that passes, where the player puts the
+// pointer and the wheel notches he turns. Then what its update sees: whether the pointer marks what
+// is under it, the keys pressed, whether input is taken at all. Then what the frame shows once its
+// input is read (something new, or something to read with its owner's wait), what goes, and the
+// notches turned while it is drawn, before it is on the screen.
+struct RestFrame {
+    enum Shows { Nothing, NewThing, ToRead };
+    uint32_t laterMs = 0;
+    std::optional<Kestra::Vec2> pointTo{};
+    float wheel = 0.0f;
+    bool marks = false;
+    uint16_t pressed = 0;
+    bool taking = true;
+    Shows shows = Nothing;
+    const void* owner = nullptr;
+    uint32_t waitMs = 0;
+    const void* gone = nullptr;
+    float wheelWhileDrawn = 0.0f;
+};
+
+// The rule of what was seen, for the pointer, the wheel and the time to read: a pointer left where
+// it was when something new came up marks nothing on it until it moves; each wheel notch acts or
+// not by when it was made; each owner's wait is its own; a pointer moved while a card waits marks
+// what it is on when the card takes input.
+TEST_F(GameInput, APointerAndTheWheelLeftFromBeforeActOnNothingNewAndEachWaitIsItsOwners)
+{
+    ReadingClock::StillReadingClock clock;
+    struct Restore {
+        ~Restore() { Kestra::BaseImplSingleton::instance()->inputWin = nullptr; }
+    } restore;
+    // The window shell's events land in this test's input.
+    Kestra::BaseImplSingleton::instance()->inputWin = &raw;
+    int card = 0, menu = 0;
+    constexpr uint16_t kBack = 1u << 10;
+    const Kestra::Vec2 at{600, 300}, near{603, 301}, away{700, 420};
+    using F = RestFrame;
+    const struct {
+        const char* name;
+        std::vector<RestFrame> frames;
+    } rows[] = {
+        {"a pointer resting since a screen came up, then moved",
+         {{.pointTo = at, .marks = true, .shows = F::NewThing},
+          {.marks = false},
+          {.pointTo = at, .marks = false},
+          {.pointTo = near, .marks = true},
+          {.pointTo = at, .marks = true, .shows = F::NewThing},
+          {.marks = false}}},
+        {"wheel notches turned while a screen is drawn, and once it is on the screen",
+         {{.shows = F::NewThing, .wheelWhileDrawn = -1},
+          {.wheel = -1},
+          {.pressed = kBack},
+          {}}},
+        {"two notches in one turn before a screen, one after",
+         {{.shows = F::NewThing, .wheelWhileDrawn = -2},
+          {.wheel = -1},
+          {},
+          {.pressed = kBack},
+          {}}},
+        {"a menu opened while a card waits keeps the card's wait",
+         {{.shows = F::ToRead, .owner = &card, .waitMs = 500},
+          {.laterMs = 100, .taking = false, .shows = F::ToRead, .owner = &menu, .waitMs = 250},
+          {.laterMs = 300, .taking = false},
+          {.taking = false},
+          {.laterMs = 150, .taking = false},
+          {}}},
+        {"the menu gone while the card waits, then the card",
+         {{.shows = F::ToRead, .owner = &card, .waitMs = 500},
+          {.laterMs = 100, .taking = false, .shows = F::ToRead, .owner = &menu, .waitMs = 250},
+          {.taking = false, .gone = &menu},
+          {.laterMs = 300, .taking = false},
+          {.taking = false, .gone = &card},
+          {}}},
+        {"a pointer moved during a card's wait",
+         {{.pointTo = at, .marks = true, .shows = F::ToRead, .owner = &card, .waitMs = 500},
+          {.laterMs = 100, .taking = false},
+          {.pointTo = away, .marks = true, .taking = false},
+          {.laterMs = 450, .marks = true, .taking = false},
+          {.marks = true},
+          {.marks = true}}},
+        {"a pointer left resting through a card's wait",
+         {{.pointTo = at, .marks = true, .shows = F::ToRead, .owner = &card, .waitMs = 500},
+          {.laterMs = 550, .taking = false},
+          {.marks = false},
+          {.pointTo = near, .marks = true}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        GInputManager::destroy();
+        input().bindKeys();
+        raw.wheel = 0;
+        raw.wheelNotchMadeAfter.clear();
+        raw.pointer = {true, 512, 384, 1024, 768};
+        for (size_t i = 0; i < row.frames.size(); ++i) {
+            const RestFrame& f = row.frames[i];
+            clock.pass(f.laterMs);
+            if (f.pointTo)
+                raw.pointer = {true, f.pointTo->x, f.pointTo->y, 1024, 768};
+            if (f.wheel != 0.0f)
+                Kestra::windowProc(SdlEvents::wheel(f.wheel));
+            raw.update();
+            const std::optional<Kestra::Vec2> hover = input().hoverPoint();
+            EXPECT_EQ(hover.has_value(), f.marks) << "the pointer marking in frame " << i + 1;
+            if (hover)
+                EXPECT_EQ(*hover, input().pointerPosition) << "the hover point in frame " << i + 1;
+            EXPECT_EQ(input().pressedSet(), f.pressed) << "pressed keys in frame " << i + 1;
+            EXPECT_EQ(input().takingInput(), f.taking) << "taking input in frame " << i + 1;
+            if (f.shows == F::NewThing)
+                input().showingSomethingNew();
+            if (f.shows == F::ToRead)
+                input().showingSomethingToRead(f.owner, f.waitMs);
+            if (f.gone)
+                input().shownNoLonger(f.gone);
+            if (f.wheelWhileDrawn != 0.0f)
+                Kestra::windowProc(SdlEvents::wheel(f.wheelWhileDrawn));
+            input().clearFrameState();
+            Kestra::Platform::framePresented();
+        }
+    }
 }
 
 }  // namespace

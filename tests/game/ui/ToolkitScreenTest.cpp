@@ -1,16 +1,20 @@
 // Screenshots of the toolkit's test screen at 1024 x 768 and 1024 x 600 over the toolkit's data set,
 // with the pointer parked over the second menu button and then over no widget; and clicks queued
-// as SDL events between two frames, reaching the widgets through the engine's input. Each frame
-// is also written under "screenshots/" to be looked at.
+// as SDL events between two frames, reaching the widgets through the engine's input; a card's OK
+// under a pointer the X server moved while the card waited. Each frame is also written under
+// "screenshots/" to be looked at.
 #include "engine/base/Base.h"
 #include "engine/platform/Display.h"
 #include "engine/render/RendererWin.h"
 #include "game/framework/GInputManager.h"
 #include "game/framework/LayersManager.h"
+#include "game/ui/BasicTextCard.h"
 #include "game/ui/BottomMenu.h"
 #include "game/ui/BusyStateNotifier.h"
 #include "game/ui/ContextMenuManager.h"
 #include "game/ui/RUSureDialog.h"
+#include "tests/game/framework/PlayerPointerKit.h"
+#include "tests/game/framework/ReadingClockKit.h"
 #include "tests/game/ui/ToolkitData.h"
 #include "tests/game/ui/ToolkitScreen.h"
 #include "tests/support/ArchivesSuite.h"
@@ -291,6 +295,60 @@ TEST_F(ToolkitShots, KeysOpenTheCardsTheMenuTheBarAndTheBanner)
     EXPECT_FALSE(dialog->shown) << "the banner holds the screen's input";
     tap(SDL_SCANCODE_8);
     EXPECT_FALSE(BusyStateNotifier::instance()->blocksInput());
+}
+
+// A card waits to be read, its buttons grey; the player moves the pointer onto OK meanwhile. When
+// the card takes input OK lights under the pointer, which need not move again. The pointer comes
+// from the X server; the card's wait is timed by a clock that moves only when the test says, so
+// the pointer is on OK before the wait can end, however slow the machine.
+TEST_F(ToolkitShots, APointerMovedOntoOkWhileTheCardWaitsLightsItWhenTheCardTakesInput)
+{
+    ReadingClock::StillReadingClock clock(500);
+    start(768);
+    const PlayerPointer::Pointer pointer([&] { screen_->run(game, 1); });
+    ASSERT_TRUE(pointer.ok()) << "no X window under the engine's";
+    ASSERT_TRUE(pointer.moveTo(20, 20)) << "the game never had the pointer at the window's corner";
+    GInputManager* input = GInputManager::instance();
+    RUSureDialog* dialog = RUSureDialog::instance();
+    int answers = 0;
+    dialog->showCard({.card = std::make_unique<BasicTextCard>(GameServices::fromSingletons(), L"End Turn?"),
+                      .buttons = RUSureDialogRequest::OkAndCancel,
+                      .onOk = [&] { ++answers; },
+                      .owner = &answers});
+    screen_->run(game, 2);
+    ASSERT_FALSE(input->takingInput()) << "the card took input before its wait";
+
+    const TexButton& ok = *dialog->okButton();
+    const LayersManager* layers = LayersManager::instance();
+    const int okX = layers->toPixelsX(ok.x() + ok.width() / 2 - layers->leftEdge());
+    const int okY = layers->toPixelsY(ok.y() + ok.height() / 2 - layers->topEdge());
+    ASSERT_TRUE(pointer.moveTo(okX, okY)) << "the game never had the pointer on OK";
+    ASSERT_FALSE(input->takingInput()) << "the card's wait ended with its clock standing still";
+    EXPECT_TRUE(ok.isGreyed()) << "OK is not grey while the card waits";
+
+    clock.pass(600);
+    ASSERT_TRUE(pointer.until([&] { return input->takingInput(); })) << "the card never took input";
+    const TestSupport::Frame lit = screen_->run(game, 2);
+    save(lit, "card-lit-under-a-pointer-moved-while-it-waited");
+    EXPECT_FALSE(ok.isGreyed());
+    EXPECT_TRUE(ok.isHighlighted()) << "OK, under the pointer moved onto it while the card waited, is not lit";
+
+    // The light over OK's face: its top-left corner (clear of the caption and of the cursor, which
+    // hangs right of and below the pointer) brighter than the same corner of Cancel's.
+    const auto corner = [&](const TexButton& button) {
+        const int left = layers->toPixelsX(button.x() - layers->leftEdge());
+        const int top = layers->toPixelsY(button.y() - layers->topEdge());
+        long sum = 0;
+        for (int y = top + 3; y < top + 9; ++y)
+            for (int x = left + 3; x < left + 13; ++x) {
+                const TestSupport::Rgb c = lit.at(x, y);
+                sum += c.r + c.g + c.b;
+            }
+        return sum / 60;
+    };
+    EXPECT_GT(corner(ok), corner(*dialog->cancelButton()) + 20)
+        << "no light drawn over OK under the pointer; frame: " << TestSupport::saveFailedFrame(lit);
+    EXPECT_EQ(answers, 0);
 }
 
 }  // namespace
