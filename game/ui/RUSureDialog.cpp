@@ -166,9 +166,12 @@ void RUSureDialog::lightButtons(bool lit)
         if (!button || button->isGreyed() == !lit)
             continue;
         button->setGreyed(!lit);
-        // Lit, the face is tinted green again.
+        // Lit, the face is tinted green again; under the pointer, it lights and sounds as the
+        // pointer coming onto it would.
         if (lit && button->face())
             tintGreen(*button->face());
+        if (lit && button->isHighlighted())
+            services_.sounds.playEffect(SoundEffect::Hover);
     }
 }
 
@@ -262,7 +265,8 @@ void RUSureDialog::updateButtonHover()
         cancelButton_->hideHighlight();
         return;
     }
-    if (!hovered->isHighlighted())
+    // A grey button keeps the light under its grey, and sounds when it lights (lightButtons).
+    if (!hovered->isHighlighted() && !hovered->isGreyed())
         services_.sounds.playEffect(SoundEffect::Hover);
     hovered->showHighlight(pulse.alpha());
     other->hideHighlight();

@@ -1,10 +1,12 @@
 // Tests of the card dialog and its text cards: the queue, keys, buttons, the box, paging, and the
 // "End Turn?" card on the screen.
 #include "engine/base/Base.h"
+#include "engine/platform/Presentation.h"
 #include "engine/render/Renderer.h"
 #include "game/ui/BasicTextCard.h"
 #include "game/ui/PagedTextCard.h"
 #include "game/ui/RUSureDialog.h"
+#include "tests/game/framework/ReadingClockKit.h"
 #include "tests/game/ui/ToolkitFixture.h"
 
 #include <cstdlib>
@@ -150,6 +152,40 @@ TEST_F(Cards, APointerRestingWhereTheCardBeforeWasAnsweredLightsNoButtonUntilItM
     dialog().handleInput();
     EXPECT_TRUE(dialog().okButton()->isHighlighted()) << "moved over B's OK, the pointer lights it";
     EXPECT_EQ(takeEffects().size(), 1u) << "one hover sound";
+    RUSureDialog::destroy();
+}
+
+// The pointer moved onto OK while the card waits to be read: grey, OK neither lights nor sounds;
+// once the card takes input OK lights under the still pointer and sounds the hover once.
+TEST_F(Cards, APointerMovedOntoOkWhileTheCardWaitsLightsAndSoundsItOnceWhenTheCardTakesInput)
+{
+    ReadingClock::StillReadingClock clock(500);
+    // A frame of the game, put on the screen here: the card's input, then its drawing.
+    const auto shownFrame = [&] {
+        frame();
+        dialog().handleInput();
+        dialog().render();
+        Kestra::getBase()->renderer->scenes2D.clear();
+        Kestra::Platform::framePresented();
+    };
+    queue("A", 0, true);
+    shownFrame();
+    takeEffects();
+    const Kestra::Vec2 ok = centreOf(*dialog().okButton());
+    pointTo(ok.x, ok.y);
+    shownFrame();
+    shownFrame();
+    ASSERT_FALSE(input().takingInput()) << "the card's wait ended with its clock standing still";
+    EXPECT_TRUE(dialog().okButton()->isGreyed());
+    EXPECT_TRUE(takeEffects().empty()) << "a grey OK sounded the hover";
+    clock.pass(600);
+    shownFrame();
+    ASSERT_TRUE(input().takingInput());
+    shownFrame();
+    shownFrame();
+    EXPECT_FALSE(dialog().okButton()->isGreyed());
+    EXPECT_TRUE(dialog().okButton()->isHighlighted()) << "OK under the pointer did not light with the card";
+    EXPECT_EQ(takeEffects(), Effects{0}) << "OK lit under the pointer sounds the hover once";
     RUSureDialog::destroy();
 }
 
