@@ -2,12 +2,23 @@
 #pragma once
 #include "engine/platform/Display.h"
 
+#include <SDL.h>
+
 #include <string>
 #include <vector>
 
 class FakeDisplay : public Kestra::Platform::Display {
 public:
-    bool openVideo() override { return record("openVideo"), true; }
+    bool openVideo() override
+    {
+        record("openVideo");
+        if (refusedOpens <= 0)
+            return true;
+        // As SDL says when its X11 driver cannot connect.
+        --refusedOpens;
+        SDL_SetError("x11 not available");
+        return false;
+    }
     void closeVideo() override { record("closeVideo"); }
     bool createWindow(const char* title, int w, int h, bool fs) override
     {
@@ -67,6 +78,8 @@ public:
     bool failCreate = false;
     bool desktopAvailable = true;
     bool fullscreenWorks = true;
+    // The next openVideo calls that fail as a connection the X server refused.
+    int refusedOpens = 0;
 
 private:
     void record(const std::string& call) { calls.push_back(call); }

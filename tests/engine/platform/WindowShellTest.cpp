@@ -1,6 +1,7 @@
 // The window shell: event translation through the real SDL queue, the deferral rule, the window's
 // users, display modes and the cursor, against a recording display.
 #include "FakeDisplay.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/SdlEvents.h"
 
 #include "engine/base/IGame.h"
@@ -12,6 +13,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <chrono>
@@ -320,6 +322,30 @@ TEST_F(WindowShell, DisplayProblemsAreReportedAndStartUpGoesOn)
 
     display.failCreate = true;
     EXPECT_FALSE(registerWindowClass());
+    destroyWindow();
+}
+
+// A connection to a running X server is refused now and then (a server under load): the window
+// still opens, the start trying again within a second or two; a display that never answers is
+// said to be missing once, after a few tries.
+TEST_F(WindowShell, TheWindowOpensWhenTheDisplayAnswersOnlyAtALaterTry)
+{
+    const auto opens = [&] { return std::count(display.calls.begin(), display.calls.end(), "openVideo"); };
+    {
+        TestSupport::LogCapture log;
+        display.refusedOpens = 3;
+        EXPECT_TRUE(registerWindowClass()) << log.error;
+        EXPECT_EQ(opens(), 4);
+        EXPECT_EQ(log.error, "");
+        destroyWindow();
+    }
+    display.calls.clear();
+    TestSupport::LogCapture log;
+    display.refusedOpens = 1000;
+    EXPECT_FALSE(registerWindowClass());
+    EXPECT_GT(opens(), 3);
+    EXPECT_LT(opens(), 10);
+    EXPECT_EQ(log.error, "Could not start the video system: x11 not available\n");
     destroyWindow();
 }
 
