@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 
 #include <initializer_list>
 
@@ -26,6 +27,61 @@ bool driverNamed()
 {
     const char* named = SDL_GetHint(SDL_HINT_VIDEODRIVER);
     return named && *named;
+}
+
+// The X connection and window of an SDL window on X11; false on any other video system.
+bool x11Window(SDL_Window* window, ::Display*& connection, ::Window& xWindow)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
+        return false;
+    connection = info.info.x11.display;
+    xWindow = info.info.x11.window;
+    return true;
+}
+
+// Whether a window manager that follows the desktop's conventions runs on the X server: it gives a
+// full-screen window the screen and puts it back afterwards. A bare X server has none.
+bool windowManagerRuns(::Display* connection)
+{
+    const Atom check = XInternAtom(connection, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == 0)
+        return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(connection, DefaultRootWindow(connection), check, 0, 1, False, XA_WINDOW,
+                                          &type, &format, &count, &after, &data) == Success &&
+                       count == 1;
+    if (data)
+        XFree(data);
+    return found;
+}
+
+// Where no window manager acts on SDL's request, the X window is given the size SDL took it to
+// have: the whole display when full screen, its own size again after.
+void resizeWithoutWindowManager(SDL_Window* window, bool fullscreen)
+{
+    ::Display* connection = nullptr;
+    ::Window xWindow = 0;
+    if (!x11Window(window, connection, xWindow) || windowManagerRuns(connection))
+        return;
+    if (fullscreen) {
+        SDL_Rect bounds{};
+        const int index = SDL_GetWindowDisplayIndex(window);
+        if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &bounds) != 0)
+            return;
+        XMoveResizeWindow(connection, xWindow, bounds.x, bounds.y, unsigned(bounds.w), unsigned(bounds.h));
+    } else {
+        int width = 0;
+        int height = 0;
+        SDL_GetWindowSize(window, &width, &height);
+        XResizeWindow(connection, xWindow, unsigned(width), unsigned(height));
+    }
+    XSync(connection, False);
 }
 
 class SdlDisplay final : public Display {
@@ -71,7 +127,7 @@ public:
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
         Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
         if (fullscreen)
-            flags |= SDL_WINDOW_FULLSCREEN;
+            flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         sdlWindow = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, flags);
         if (!sdlWindow)
             return false;
@@ -95,6 +151,8 @@ public:
             return;
         SDL_ShowWindow(sdlWindow);
         SDL_RaiseWindow(sdlWindow);
+        if (isFullscreen())
+            resizeWithoutWindowManager(sdlWindow, true);
     }
 
     bool desktopMode(DisplayMode& mode) override
@@ -106,27 +164,48 @@ public:
         return true;
     }
 
-    bool enterFullscreen(const DisplayMode& mode) override
+    bool usableArea(Area& area) override
     {
-        if (!sdlWindow)
+        const int index = sdlWindow ? SDL_GetWindowDisplayIndex(sdlWindow) : 0;
+        SDL_Rect usable{};
+        if (SDL_GetDisplayUsableBounds(index < 0 ? 0 : index, &usable) != 0)
             return false;
-        SDL_DisplayMode wanted{0, mode.width, mode.height, 0, nullptr};
-        SDL_DisplayMode closest{};
-        // The closest mode of another size is no switch to this one: the window stays as it is.
-        if (!SDL_GetClosestDisplayMode(0, &wanted, &closest) || closest.w != mode.width || closest.h != mode.height)
+        area = {usable.x, usable.y, usable.w, usable.h};
+        return true;
+    }
+
+    Frame windowFrame() const override
+    {
+        Frame frame;
+        if (!sdlWindow || SDL_GetWindowBordersSize(sdlWindow, &frame.top, &frame.left, &frame.bottom, &frame.right) != 0)
+            return {};
+        return frame;
+    }
+
+    void moveWindow(int x, int y) override
+    {
+        if (sdlWindow)
+            SDL_SetWindowPosition(sdlWindow, x, y);
+    }
+
+    bool enterFullscreen() override
+    {
+        if (!sdlWindow || SDL_SetWindowFullscreen(sdlWindow, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
             return false;
-        if (SDL_SetWindowDisplayMode(sdlWindow, &closest) != 0)
-            return false;
-        return SDL_SetWindowFullscreen(sdlWindow, SDL_WINDOW_FULLSCREEN) == 0;
+        resizeWithoutWindowManager(sdlWindow, true);
+        return true;
     }
 
     bool leaveFullscreen() override
     {
         if (!sdlWindow)
             return true;
+        const bool wasFullscreen = isFullscreen();
         if (SDL_SetWindowFullscreen(sdlWindow, 0) != 0)
             return false;
         SDL_SetWindowBordered(sdlWindow, SDL_TRUE);
+        if (wasFullscreen)
+            resizeWithoutWindowManager(sdlWindow, false);
         return true;
     }
 

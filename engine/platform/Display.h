@@ -12,6 +12,22 @@ struct DisplayMode {
     int refreshRate = 0;
 };
 
+// A rectangle of the desktop, in its pixels.
+struct Area {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// How far a window's frame reaches beyond its inside on each side.
+struct Frame {
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+};
+
 class Display {
 public:
     virtual ~Display() = default;
@@ -25,8 +41,16 @@ public:
     virtual void showWindow() = 0;
 
     virtual bool desktopMode(DisplayMode& mode) = 0;
-    // False, with the window as it was, when the display has no mode of that size.
-    virtual bool enterFullscreen(const DisplayMode& mode) = 0;
+    // What the desktop leaves to windows (its panels and docks left out), in desktop pixels.
+    virtual bool usableArea(Area& area) = 0;
+    // The window manager's frame around the window's inside (title bar and borders); zero on each
+    // side where there is none or the window manager does not say.
+    virtual Frame windowFrame() const { return {}; }
+    // Moves the window so that its inside's top left corner stands at that place of the desktop.
+    virtual void moveWindow(int x, int y) = 0;
+    // The window over the whole desktop at the desktop's own size: the display's mode is left as
+    // it is. False, with the window as it was, when the window system refuses.
+    virtual bool enterFullscreen() = 0;
     // Back to a normal window with its caption and frame.
     virtual bool leaveFullscreen() = 0;
     virtual bool isFullscreen() const = 0;

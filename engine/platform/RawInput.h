@@ -24,7 +24,7 @@ struct RawInput {
     uint64_t buttonMadeAfter[8] = {};
     // The same for each whole notch in wheel, oldest first: the turn that completed it.
     std::deque<uint64_t> wheelNotchMadeAfter;
-    float rawX = 0.0f;  // where the last motion or button event happened, window pixels
+    float rawX = 0.0f;  // where the last motion or button event happened, pixels of the game's picture
     float rawY = 0.0f;
     // rawX and rawY come from an event (until then they hold the desktop position of the start).
     bool pointerKnown = false;
@@ -66,9 +66,9 @@ namespace Platform {
 
 struct PointerSample {
     bool focused = false;  // the window has the mouse focus
-    float x = 0.0f;        // window pixels from the client area's top-left corner
+    float x = 0.0f;        // pixels of the game's picture (scaled in the window) from its top-left corner
     float y = 0.0f;
-    int width = 0;  // client area size in the same pixels
+    int width = 0;  // the picture's size in the same pixels
     int height = 0;
 };
 

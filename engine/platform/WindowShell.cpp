@@ -8,6 +8,7 @@
 #include "engine/platform/VirtualKeys.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <cmath>
 
 namespace Kestra {
@@ -112,8 +113,14 @@ bool isButtonEvent(const SDL_Event& e)
 void recordPointer(int x, int y)
 {
     if (RawInput* input = rawInput()) {
-        input->rawX = static_cast<float>(x);
-        input->rawY = static_cast<float>(y);
+        float px = static_cast<float>(x);
+        float py = static_cast<float>(y);
+        int width = 0;
+        int height = 0;
+        if (display().clientSize(width, height))
+            windowToPicture(px, py, width, height);
+        input->rawX = px;
+        input->rawY = py;
         input->pointerKnown = true;
     }
 }
@@ -203,6 +210,7 @@ bool createWindow()
         display().closeVideo();
         return false;
     }
+    placeWindow();
     display().showWindow();
     if (!saveDisplayMode())
         Platform::showErrorBox("Display Error", "Could no obtain display's resolution");
@@ -352,6 +360,66 @@ void windowProc(const SDL_Event& e, uint64_t madeAfter)
     }
 }
 
+PictureOnWindow fitPicture(int pictureWidth, int pictureHeight, int windowWidth, int windowHeight)
+{
+    PictureOnWindow fit{0, 0, windowWidth, windowHeight, windowWidth, windowHeight};
+    if (pictureWidth <= 0 || pictureHeight <= 0 || windowWidth <= 0 || windowHeight <= 0)
+        return fit;
+    // The side that meets the window's first sets the scale; the other is rounded to whole pixels.
+    if (int64_t(windowWidth) * pictureHeight <= int64_t(windowHeight) * pictureWidth)
+        fit.height = int((int64_t(pictureHeight) * windowWidth + pictureWidth / 2) / pictureWidth);
+    else
+        fit.width = int((int64_t(pictureWidth) * windowHeight + pictureHeight / 2) / pictureHeight);
+    fit.x = (windowWidth - fit.width) / 2;
+    fit.y = (windowHeight - fit.height) / 2;
+    return fit;
+}
+
+PictureOnWindow pictureOnWindow()
+{
+    const WindowState& s = windowState();
+    int width = 0;
+    int height = 0;
+    if (!display().clientSize(width, height))
+        return {0, 0, s.pictureWidth, s.pictureHeight, s.pictureWidth, s.pictureHeight};
+    return fitPicture(s.pictureWidth, s.pictureHeight, width, height);
+}
+
+void windowToPicture(float& x, float& y, int windowWidth, int windowHeight)
+{
+    const WindowState& s = windowState();
+    const PictureOnWindow fit = fitPicture(s.pictureWidth, s.pictureHeight, windowWidth, windowHeight);
+    if (s.pictureWidth <= 0 || s.pictureHeight <= 0 || fit.width <= 0 || fit.height <= 0)
+        return;
+    x = (x - float(fit.x)) * float(s.pictureWidth) / float(fit.width);
+    y = (y - float(fit.y)) * float(s.pictureHeight) / float(fit.height);
+}
+
+bool fitsOnDesktop(int width, int height)
+{
+    Platform::Area area;
+    if (!display().usableArea(area))
+        return true;
+    const Platform::Frame frame = display().windowFrame();
+    return width + frame.left + frame.right <= area.width && height + frame.top + frame.bottom <= area.height;
+}
+
+void placeWindow()
+{
+    Platform::Area area;
+    int width = 0;
+    int height = 0;
+    if (!display().window() || display().isFullscreen() || !display().usableArea(area) ||
+        !display().clientSize(width, height))
+        return;
+    const Platform::Frame frame = display().windowFrame();
+    const int outerWidth = width + frame.left + frame.right;
+    const int outerHeight = height + frame.top + frame.bottom;
+    const int left = area.x + std::max(0, (area.width - outerWidth) / 2);
+    const int top = area.y + std::max(0, (area.height - outerHeight) / 2);
+    display().moveWindow(left + frame.left, top + frame.top);
+}
+
 bool initDisplayMode(Platform::DisplayMode* mode)
 {
     if (!mode)
@@ -371,7 +439,7 @@ bool changeDisplayMode(Platform::DisplayMode* mode, int width, int height, int b
     // Before the window exists the mode is applied by creating the window full screen.
     if (!display().window())
         return true;
-    return fullscreen ? display().enterFullscreen(*mode) : display().leaveFullscreen();
+    return fullscreen ? display().enterFullscreen() : display().leaveFullscreen();
 }
 
 bool saveDisplayMode()
@@ -400,7 +468,7 @@ bool resizeClientArea(int width, int height)
     return display().setClientSize(width, height);
 }
 
-bool applyWindowMode(int width, int height, int bitsPerPixel, bool fullscreen)
+bool applyWindowMode(int width, int height, int /*bitsPerPixel*/, bool fullscreen)
 {
     WindowState& s = windowState();
     if (!s.modeSaved)
@@ -410,10 +478,14 @@ bool applyWindowMode(int width, int height, int bitsPerPixel, bool fullscreen)
             restoreDisplayMode();
             s.temporaryMode = false;
         }
-        return resizeClientArea(width, height);
+        if (!resizeClientArea(width, height))
+            return false;
+        placeWindow();
+        return true;
     }
+    // Full screen is the desktop's own size: the picture of this size is scaled to it.
     s.temporaryMode = true;
-    if (!display().enterFullscreen({width, height, bitsPerPixel, 0})) {
+    if (!display().enterFullscreen()) {
         // A window made full screen at start stays so, a change to undo when it goes windowed.
         s.temporaryMode = display().isFullscreen();
         return false;

@@ -60,6 +60,10 @@ struct WindowState {
     bool showsSomethingNew = false;
     // When the last frame was presented, in milliseconds of the system clock's tick count.
     uint32_t lastPresentedAtMs = 0;
+    // The size the game's picture is drawn at (the renderer's); the window shows it scaled to fit.
+    // None (0) while no renderer has said: the picture is the window's own size.
+    int32_t pictureWidth = 0;
+    int32_t pictureHeight = 0;
 };
 WindowState& windowState();
 
@@ -98,6 +102,34 @@ inline void windowProc(const SDL_Event& event)
 {
     windowProc(event, windowState().framesPresented);
 }
+
+// Where the game's picture stands in a window's inside (top left origin): scaled to fit it whole,
+// keeping its shape, and centred, with bars left and right or above and below where the shapes
+// differ.
+struct PictureOnWindow {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    int windowWidth = 0;
+    int windowHeight = 0;
+    bool fillsWindow() const { return x == 0 && y == 0 && width == windowWidth && height == windowHeight; }
+    // Its lowest row counted from the window's bottom, as OpenGL counts rows.
+    int rowFromBottom() const { return windowHeight - y - height; }
+};
+PictureOnWindow fitPicture(int pictureWidth, int pictureHeight, int windowWidth, int windowHeight);
+// The picture of the window state's size on the game window as it is now.
+PictureOnWindow pictureOnWindow();
+// A place of a window of that size in the picture's own pixels, so that a click lands where it is
+// seen; a place in a bar lies outside the picture.
+void windowToPicture(float& x, float& y, int windowWidth, int windowHeight);
+
+// Whether a window with an inside of that size fits whole, frame and all, in what the desktop
+// leaves to windows (true when the desktop does not say).
+bool fitsOnDesktop(int width, int height);
+// Places a window (not a full-screen one) centred in what the desktop leaves to windows; one larger
+// than that keeps its top left corner there.
+void placeWindow();
 
 bool initDisplayMode(Platform::DisplayMode* mode);
 bool changeDisplayMode(Platform::DisplayMode* mode, int width, int height, int bitsPerPixel, bool fullscreen);

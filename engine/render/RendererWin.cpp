@@ -27,6 +27,8 @@ std::vector<GLContextHandle> busyContexts;
 RendererWin::RendererWin(SDL_Window* w, int width, int height, bool)
     : window(w), viewportWidth(width), viewportHeight(height)
 {
+    windowState().pictureWidth = width;
+    windowState().pictureHeight = height;
     if (createContexts())
         setupGL();
 }
@@ -75,7 +77,27 @@ void RendererWin::setupGL()
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     // Some drivers cannot wait for the display (Xvfb never does): the frame pacer stands in.
     vsync = Platform::setSwapInterval(1);
-    glViewport(0, 0, viewportWidth, viewportHeight);
+    placeViewport();
+}
+
+PictureOnWindow RendererWin::placeViewport() const
+{
+    const PictureOnWindow picture = pictureOnWindow();
+    glViewport(picture.x, picture.rowFromBottom(), picture.width, picture.height);
+    return picture;
+}
+
+void RendererWin::clearBars() const
+{
+    const PictureOnWindow picture = pictureOnWindow();
+    if (picture.fillsWindow())
+        return;
+    GLfloat colour[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, colour);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(colour[0], colour[1], colour[2], colour[3]);
 }
 
 void RendererWin::requestClear(PendingClear::Kind kind)
@@ -88,6 +110,20 @@ void RendererWin::requestClear(PendingClear::Kind kind)
 }
 
 void RendererWin::clearNow(const PendingClear& request)
+{
+    // A clear reaches the picture only, not the bars beside it.
+    const PictureOnWindow picture = placeViewport();
+    const bool scissored = !picture.fillsWindow();
+    if (scissored) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(picture.x, picture.rowFromBottom(), picture.width, picture.height);
+    }
+    clearBuffers(request);
+    if (scissored)
+        glDisable(GL_SCISSOR_TEST);
+}
+
+void RendererWin::clearBuffers(const PendingClear& request)
 {
     switch (request.kind) {
     case PendingClear::All:
@@ -147,6 +183,8 @@ uint64_t RendererWin::displayRevision() const
 
 void RendererWin::beginDrawing()
 {
+    clearBars();
+    placeViewport();
     for (const PendingClear& c : pendingClears)
         clearNow(c);
     pendingClears.clear();
@@ -162,25 +200,20 @@ void RendererWin::skipPresent()
 
 void RendererWin::setDisplayMode(int width, int height, bool fullscreen)
 {
+    // The picture is laid out and drawn at this size whatever the window's: a full-screen window
+    // has the desktop's own size and shows it scaled.
     viewportWidth = width;
     viewportHeight = height;
-    const bool applied = applyWindowMode(width, height, 32, fullscreen);
-    // A display that cannot show this size full screen (a desktop of another size that cannot
-    // switch) leaves the game in a window of the size its screens are laid out for.
-    if (!applied && fullscreen)
-        applyWindowMode(width, height, 32, false);
-    int realWidth = 0;
-    int realHeight = 0;
-    Platform::drawableSize(window, realWidth, realHeight);
-    if (!applied || realWidth != width || realHeight != height) {
+    windowState().pictureWidth = width;
+    windowState().pictureHeight = height;
+    if (!applyWindowMode(width, height, 32, fullscreen)) {
+        // A window system that refuses full screen leaves the game in a window of the size its
+        // screens are laid out for.
+        if (fullscreen)
+            applyWindowMode(width, height, 32, false);
         Platform::showErrorBox("Display Error", "Could no change display's resolution");
-        // Keep the viewport on what the window really has.
-        if (realWidth > 0 && realHeight > 0) {
-            viewportWidth = realWidth;
-            viewportHeight = realHeight;
-        }
     }
-    glViewport(0, 0, viewportWidth, viewportHeight);
+    placeViewport();
     redrawNextFrame();
     if (IGame* game = getBase()->gameObject) {
         Event event(EventDisplayChanged);
@@ -190,7 +223,7 @@ void RendererWin::setDisplayMode(int width, int height, bool fullscreen)
 
 void RendererWin::drawObjects()
 {
-    glViewport(0, 0, viewportWidth, viewportHeight);
+    placeViewport();
     if (!camera)
         return;
     glMatrixMode(GL_PROJECTION);
@@ -241,11 +274,13 @@ int powerOfTwoAtLeast(int value)
 
 bool RendererWin::keepPicture()
 {
-    const int textureWidth = powerOfTwoAtLeast(viewportWidth);
-    const int textureHeight = powerOfTwoAtLeast(viewportHeight);
+    // The picture as the window shows it, scaled or not.
+    const PictureOnWindow picture = pictureOnWindow();
+    const int textureWidth = powerOfTwoAtLeast(picture.width);
+    const int textureHeight = powerOfTwoAtLeast(picture.height);
     GLint largest = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
-    if (viewportWidth <= 0 || viewportHeight <= 0 || textureWidth > largest || textureHeight > largest)
+    if (picture.width <= 0 || picture.height <= 0 || textureWidth > largest || textureHeight > largest)
         return false;
     // Errors left by earlier calls are not this copy's (GL keeps at most one of each kind).
     for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
@@ -265,23 +300,23 @@ bool RendererWin::keepPicture()
     } else {
         glBindTexture(GL_TEXTURE_2D, keptTexture);
     }
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, viewportWidth, viewportHeight);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, picture.x, picture.rowFromBottom(), picture.width, picture.height);
     glPopAttrib();
     const bool copied = glGetError() == GL_NO_ERROR;
-    keptWidth = copied ? viewportWidth : 0;
-    keptHeight = copied ? viewportHeight : 0;
+    keptWidth = copied ? picture.width : 0;
+    keptHeight = copied ? picture.height : 0;
     return copied;
 }
 
 bool RendererWin::drawKeptLayers()
 {
-    if (!keptTexture || keptWidth != viewportWidth || keptHeight != viewportHeight)
+    const PictureOnWindow picture = pictureOnWindow();
+    if (!keptTexture || keptWidth != picture.width || keptHeight != picture.height)
         return false;
     // The frame's clears are made before the picture is laid over them: its colour is the picture's
     // then, and the layers drawn over it test depth against a cleared buffer rather than whatever
     // the last swap left there (which a driver need not keep).
     beginDrawing();
-    glViewport(0, 0, viewportWidth, viewportHeight);
     glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT);
     glDisable(GL_BLEND);
     glDisable(GL_ALPHA_TEST);
@@ -299,14 +334,14 @@ bool RendererWin::drawKeptLayers()
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
-    glOrtho(0.0, viewportWidth, 0.0, viewportHeight, -1.0, 1.0);
+    glOrtho(0.0, picture.width, 0.0, picture.height, -1.0, 1.0);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
-    const float s = float(viewportWidth) / float(keptTextureWidth);
-    const float t = float(viewportHeight) / float(keptTextureHeight);
-    const float w = float(viewportWidth);
-    const float h = float(viewportHeight);
+    const float s = float(picture.width) / float(keptTextureWidth);
+    const float t = float(picture.height) / float(keptTextureHeight);
+    const float w = float(picture.width);
+    const float h = float(picture.height);
     glBegin(GL_QUADS);
     glTexCoord2f(0.0f, 0.0f);
     glVertex2f(0.0f, 0.0f);

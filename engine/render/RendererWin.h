@@ -2,6 +2,7 @@
 #pragma once
 #include "engine/platform/FramePacer.h"
 #include "engine/platform/GLContext.h"
+#include "engine/platform/WindowShell.h"
 #include "engine/render/Renderer.h"
 
 #include <functional>
@@ -35,9 +36,10 @@ public:
     void clearColour() override;
     void clearStencil() override;
     void clear() override;
-    // The window at that size and mode. A change the display cannot make is reported in a box
-    // ("Could no change display's resolution") and leaves a window of that size, not full
-    // screen; the viewport is the window's real size, and the game is told of the change.
+    // The picture at that size, in a window of that size or full screen at the desktop's own size
+    // with the picture scaled to fit, centred. Full screen the window system refuses is reported
+    // in a box ("Could no change display's resolution") and leaves a window of that size; the game
+    // is told of the change.
     void setDisplayMode(int width, int height, bool fullscreen) override;
     void drawObjects() override;
     void draw2DLayers() override;
@@ -60,7 +62,13 @@ private:
         float depth;
         int32_t stencil;
     };
+    // Within the picture (scissored where bars stand beside it).
     void clearNow(const PendingClear& request);
+    void clearBuffers(const PendingClear& request);
+    // The viewport on the picture's place in the window; that place.
+    PictureOnWindow placeViewport() const;
+    // The bars beside a scaled picture, black; nothing where the picture fills the window.
+    void clearBars() const;
     // Done at once outside a frame; queued within one.
     void requestClear(PendingClear::Kind kind);
 
@@ -78,8 +86,8 @@ private:
     bool pacing = true;
     Platform::FramePacer pacer;
     std::vector<PendingClear> pendingClears;
-    // The kept picture: a texture of the viewport's size rounded up to powers of two, the picture
-    // in its lower left corner.
+    // The kept picture: a texture of the picture's size on the window rounded up to powers of two,
+    // the picture in its lower left corner.
     unsigned keptTexture = 0;
     int keptTextureWidth = 0;
     int keptTextureHeight = 0;

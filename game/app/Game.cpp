@@ -11,6 +11,7 @@
 #include "engine/platform/LogSink.h"
 #include "engine/platform/MessageBox.h"
 #include "engine/platform/SettingsFolder.h"
+#include "engine/platform/WindowShell.h"
 #include "engine/render/Renderer.h"
 #include "game/ai/AIManager.h"
 #include "game/app/TamarokSchemaBuilder.h"
@@ -146,9 +147,13 @@ void Game::init()
     }
 
     ini.targetAspect = float(kDisplayWidth) / float(kWideDisplayHeight);
-    const bool wide = ini.matchesScreenAspect();
+    const bool fullscreen = ini.getBool("Fullscreen");
+    // A desktop of the wide layout's shape takes it; so does one whose panels leave a window of
+    // 768 rows no room (a 1280 x 720 screen, a 1366 x 768 laptop with a panel): the window stands
+    // whole on the screen. Full screen shows either scaled to the desktop.
+    const bool wide = ini.matchesScreenAspect() || (!fullscreen && !Kestra::fitsOnDesktop(kDisplayWidth, kDisplayHeight));
     if (Kestra::Renderer* renderer = Kestra::getBase()->renderer)
-        renderer->setDisplayMode(kDisplayWidth, wide ? kWideDisplayHeight : kDisplayHeight, ini.getBool("Fullscreen"));
+        renderer->setDisplayMode(kDisplayWidth, wide ? kWideDisplayHeight : kDisplayHeight, fullscreen);
     // Each service is made as init comes to the step that needs it: a start that stops early has
     // made only those of the steps before. Once all are there, the context is made of them.
     SoundsManager& sounds = *SoundsManager::instance();

@@ -253,9 +253,11 @@ Frame Screen::run(const std::function<void()>& render, int frames)
 
 Frame Screen::capture() const
 {
+    // The whole window: a picture shown scaled, full screen, with the bars beside it.
     Frame frame;
-    frame.width = static_cast<int>(renderer().width());
-    frame.height = static_cast<int>(renderer().height());
+    const Kestra::PictureOnWindow picture = Kestra::pictureOnWindow();
+    frame.width = picture.windowWidth;
+    frame.height = picture.windowHeight;
     std::vector<uint8_t> bottomUp(size_t(frame.width) * size_t(frame.height) * 4);
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);

@@ -89,7 +89,7 @@ public:
     Frame run(Kestra::IGame& game, int frames = 1, std::vector<Frame>* drawn = nullptr);
     // The same for a game whose render is render.
     Frame run(const std::function<void()>& render, int frames = 1);
-    // The back buffer as it stands.
+    // The back buffer as it stands, the whole window.
     Frame capture() const;
 
 private:

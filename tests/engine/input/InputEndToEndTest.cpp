@@ -191,15 +191,15 @@ TEST_F(InputEndToEnd, ThePointerLeavesWhenTheMouseGoesOutsideTheWindow)
     int width = 0;
     int height = 0;
     SDL_GetWindowSize(window(), &width, &height);
+    // Room on the screen outside the window (which stands in the middle of the screen then).
+    screen->renderer().setDisplayMode(width / 2, height / 2, false);
     int left = 0;
     int top = 0;
     SDL_GetWindowPosition(window(), &left, &top);
-    // Room on the screen outside the window.
-    screen->renderer().setDisplayMode(width / 2, height / 2, false);
     SDL_WarpMouseInWindow(window(), 10, 10);
     EXPECT_TRUE(waitForPointer("move " + std::to_string(10 - width / 4) + "," + std::to_string(10 - height / 4)))
         << listener.pointer;
-    SDL_WarpMouseGlobal(left + width / 2 + 100, top + height / 2 + 100);
+    SDL_WarpMouseGlobal(left + width / 2 + 20, top + height / 2 + 20);
     EXPECT_TRUE(waitForPointer("leave")) << listener.pointer;
     SDL_WarpMouseInWindow(window(), 10, 10);
     EXPECT_TRUE(waitForPointer("move " + std::to_string(10 - width / 4) + "," + std::to_string(10 - height / 4)))

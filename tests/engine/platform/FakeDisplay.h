@@ -24,6 +24,8 @@ public:
     {
         record("createWindow " + std::to_string(w) + "x" + std::to_string(h) + (fs ? " fullscreen" : ""));
         lastTitle = title;
+        width = w;
+        height = h;
         exists = !failCreate;
         fullscreen = fs && exists;
         return exists;
@@ -41,10 +43,17 @@ public:
         mode = {1920, 1080, 32, 60};
         return desktopAvailable;
     }
-    bool enterFullscreen(const Kestra::Platform::DisplayMode& mode) override
+    bool usableArea(Kestra::Platform::Area& area) override
     {
-        record("enterFullscreen " + std::to_string(mode.width) + "x" + std::to_string(mode.height));
-        // A display without the mode leaves the window as it was.
+        area = usable;
+        return usableKnown;
+    }
+    Kestra::Platform::Frame windowFrame() const override { return frame; }
+    void moveWindow(int x, int y) override { record("moveWindow " + std::to_string(x) + "," + std::to_string(y)); }
+    bool enterFullscreen() override
+    {
+        record("enterFullscreen");
+        // A window system that refuses leaves the window as it was.
         fullscreen = fullscreen || fullscreenWorks;
         return fullscreenWorks;
     }
@@ -58,12 +67,14 @@ public:
     bool setClientSize(int w, int h) override
     {
         record("setClientSize " + std::to_string(w) + "x" + std::to_string(h));
+        width = w;
+        height = h;
         return true;
     }
     bool clientSize(int& w, int& h) const override
     {
-        w = 800;
-        h = 600;
+        w = width;
+        h = height;
         return exists;
     }
     bool isMinimised() const override { return minimised; }
@@ -80,6 +91,13 @@ public:
     bool fullscreenWorks = true;
     // The next openVideo calls that fail as a connection the X server refused.
     int refusedOpens = 0;
+    // The window's inside.
+    int width = 800;
+    int height = 600;
+    // What the desktop leaves to windows, and the window manager's frame.
+    Kestra::Platform::Area usable{0, 0, 1920, 1080};
+    bool usableKnown = true;
+    Kestra::Platform::Frame frame;
 
 private:
     void record(const std::string& call) { calls.push_back(call); }

@@ -301,7 +301,8 @@ TEST_F(WindowShell, TheWindowLivesWhileItHasUsers)
     EXPECT_EQ(display.lastTitle, "MERIDAN\u2122 Velmo Dunmarrow");
     EXPECT_TRUE(registerWindowClass());
     EXPECT_EQ(windowState().windowUsers, 2);
-    const std::vector<std::string> created = {"openVideo", "createWindow 1024x768", "showWindow", "desktopMode"};
+    const std::vector<std::string> created = {"openVideo", "createWindow 1024x768", "moveWindow 448,156", "showWindow",
+                                              "desktopMode"};
     EXPECT_EQ(display.calls, created);
 
     display.calls.clear();
@@ -349,6 +350,100 @@ TEST_F(WindowShell, TheWindowOpensWhenTheDisplayAnswersOnlyAtALaterTry)
     destroyWindow();
 }
 
+// The game's picture in a window of another size (full screen at the desktop's own size): scaled
+// to fit whole, its shape kept, centred between bars.
+TEST_F(WindowShell, ThePictureFitsTheWindowWholeAndCentred)
+{
+    const struct {
+        int pictureWidth, pictureHeight, windowWidth, windowHeight;
+        PictureOnWindow fit;
+    } cases[] = {
+        {1024, 768, 1024, 768, {0, 0, 1024, 768, 1024, 768}},
+        {1024, 768, 1280, 1024, {0, 32, 1280, 960, 1280, 1024}},
+        {1024, 768, 1920, 1080, {240, 0, 1440, 1080, 1920, 1080}},
+        {1024, 768, 2560, 1440, {320, 0, 1920, 1440, 2560, 1440}},
+        {1024, 600, 1920, 1080, {38, 0, 1843, 1080, 1920, 1080}},
+        {1024, 600, 1024, 768, {0, 84, 1024, 600, 1024, 768}},
+        {0, 0, 800, 600, {0, 0, 800, 600, 800, 600}},
+    };
+    for (const auto& c : cases) {
+        const PictureOnWindow fit = fitPicture(c.pictureWidth, c.pictureHeight, c.windowWidth, c.windowHeight);
+        SCOPED_TRACE(std::to_string(c.pictureWidth) + "x" + std::to_string(c.pictureHeight) + " in " +
+                     std::to_string(c.windowWidth) + "x" + std::to_string(c.windowHeight));
+        EXPECT_EQ(fit.x, c.fit.x);
+        EXPECT_EQ(fit.y, c.fit.y);
+        EXPECT_EQ(fit.width, c.fit.width);
+        EXPECT_EQ(fit.height, c.fit.height);
+        EXPECT_EQ(fit.fillsWindow(), c.fit.x == 0 && c.fit.y == 0 && c.fit.width == c.windowWidth &&
+                                         c.fit.height == c.windowHeight);
+    }
+}
+
+// A click on a scaled picture lands on what is drawn under the pointer: the pointer is read in the
+// picture's own pixels; a click on a bar lies outside the picture.
+TEST_F(WindowShell, APointerOnAScaledPictureIsReadInThePicturesPixels)
+{
+    ASSERT_TRUE(registerWindowClass());
+    display.width = 1920;
+    display.height = 1080;
+    windowState().pictureWidth = 1024;
+    windowState().pictureHeight = 768;
+    const struct {
+        int x, y;
+        float pictureX, pictureY;
+    } cases[] = {
+        {240, 0, 0.0f, 0.0f},
+        {960, 540, 512.0f, 384.0f},
+        {240 + 998, 613, 709.68889f, 435.91111f},  // the main menu's Options, drawn 1.40625 times larger
+        {100, 540, -99.555556f, 384.0f},          // the left bar
+    };
+    for (const auto& c : cases) {
+        push(motion(c.x, c.y));
+        pumpMessages();
+        EXPECT_NEAR(input.rawX, c.pictureX, 0.001f) << c.x << "," << c.y;
+        EXPECT_NEAR(input.rawY, c.pictureY, 0.001f) << c.x << "," << c.y;
+    }
+    destroyWindow();
+}
+
+// A window stands centred in what the desktop leaves to windows, its frame included; a desktop too
+// small for it keeps its top left corner in view; 768 rows fit only where the frame fits with them.
+TEST_F(WindowShell, TheWindowStandsInWhatTheDesktopLeavesToWindows)
+{
+    ASSERT_TRUE(registerWindowClass());
+    const struct {
+        Platform::Area usable;
+        Platform::Frame frame;
+        int width, height;
+        std::string moved;
+        bool holds768;
+    } cases[] = {
+        {{0, 0, 1920, 1080}, {}, 1024, 768, "moveWindow 448,156", true},
+        {{0, 0, 1280, 720}, {}, 1024, 600, "moveWindow 128,60", false},
+        {{0, 0, 1366, 768}, {}, 1024, 768, "moveWindow 171,0", true},
+        {{0, 32, 1366, 736}, {30, 2, 2, 2}, 1024, 600, "moveWindow 171,114", false},
+        {{0, 0, 1366, 768}, {30, 2, 2, 2}, 1024, 600, "moveWindow 171,98", false},
+        {{1920, 0, 1024, 600}, {}, 1024, 768, "moveWindow 1920,0", false},
+    };
+    for (const auto& c : cases) {
+        display.usable = c.usable;
+        display.frame = c.frame;
+        display.width = c.width;
+        display.height = c.height;
+        display.calls.clear();
+        placeWindow();
+        EXPECT_EQ(display.calls, std::vector<std::string>{c.moved});
+        EXPECT_EQ(fitsOnDesktop(1024, 768), c.holds768) << c.moved;
+    }
+    // A desktop that does not say leaves the window where it is, and any size fits.
+    display.usableKnown = false;
+    display.calls.clear();
+    placeWindow();
+    EXPECT_TRUE(display.calls.empty());
+    EXPECT_TRUE(fitsOnDesktop(1024, 768));
+    destroyWindow();
+}
+
 TEST_F(WindowShell, DisplayModeSwitching)
 {
     ASSERT_TRUE(registerWindowClass());
@@ -363,7 +458,8 @@ TEST_F(WindowShell, DisplayModeSwitching)
     EXPECT_TRUE(windowState().temporaryMode);
     EXPECT_TRUE(applyWindowMode(1024, 768, 32, false));
     EXPECT_FALSE(windowState().temporaryMode);
-    EXPECT_EQ(display.calls, (std::vector<std::string>{"enterFullscreen 1024x600", "leaveFullscreen", "setClientSize 1024x768"}));
+    EXPECT_EQ(display.calls, (std::vector<std::string>{"enterFullscreen", "leaveFullscreen", "setClientSize 1024x768",
+                                                        "moveWindow 448,156"}));
 
     display.fullscreenWorks = false;
     EXPECT_FALSE(applyWindowMode(1024, 600, 32, true));
@@ -377,7 +473,8 @@ TEST_F(WindowShell, DisplayModeSwitching)
     EXPECT_TRUE(windowState().temporaryMode);
     EXPECT_TRUE(applyWindowMode(1024, 600, 32, false));
     EXPECT_FALSE(display.fullscreen);
-    EXPECT_EQ(display.calls, (std::vector<std::string>{"enterFullscreen 1024x600", "leaveFullscreen", "setClientSize 1024x600"}));
+    EXPECT_EQ(display.calls, (std::vector<std::string>{"enterFullscreen", "leaveFullscreen", "setClientSize 1024x600",
+                                                        "moveWindow 448,240"}));
     destroyWindow();
 }
 

@@ -10,7 +10,9 @@
 #include <SDL_opengl.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -132,30 +134,62 @@ TEST_F(Renderer, DisplayModeChangesResizeAndTellTheGame)
     EXPECT_TRUE(boxes().empty());
 }
 
-// A desktop that cannot switch to the size asked (Xvfb offers its one screen size): the box says
-// so and the game goes on in a window of that size, its viewport the window's. It used to go full
-// screen at the desktop's size, in a window of another size than the one it drew for.
-TEST_F(Renderer, FullScreenOfASizeTheDisplayLacksIsReportedAndLeavesAWindowOfThatSize)
+// Full screen of a size the display has no mode for (Xvfb offers its one screen size): the window
+// takes the desktop's own size, the mode is left as it is, and the picture, laid out at the size
+// asked, is drawn scaled to fit and centred, the bars beside it black. It used to ask the display
+// for a mode of that size and, refused, showed "Could no change display's resolution".
+TEST_F(Renderer, FullScreenTakesTheDesktopsSizeAndScalesThePictureBetweenBars)
 {
     boxes().clear();
     renderer().setDisplayMode(1000, 500, true);
-    EXPECT_EQ(SDL_GetWindowFlags(window()) & SDL_WINDOW_FULLSCREEN, 0u);
+    EXPECT_TRUE(boxes().empty()) << boxes().front();
+    EXPECT_NE(SDL_GetWindowFlags(window()) & SDL_WINDOW_FULLSCREEN, 0u);
+    SDL_DisplayMode desktop{};
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
     int w = 0;
     int h = 0;
     SDL_GL_GetDrawableSize(window(), &w, &h);
-    EXPECT_EQ(w, 1000);
-    EXPECT_EQ(h, 500);
+    EXPECT_EQ(w, desktop.w);
+    EXPECT_EQ(h, desktop.h);
     EXPECT_EQ(renderer().width(), 1000.0f);
     EXPECT_EQ(renderer().height(), 500.0f);
-    GLint viewport[4] = {};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    EXPECT_EQ(viewport[2], 1000);
-    EXPECT_EQ(viewport[3], 500);
-    EXPECT_EQ(boxes(), (std::vector<std::string>{"Could no change display's resolution"}));
     EXPECT_EQ(game.types, (std::vector<int32_t>{0}));
 
-    boxes().clear();
+    // A frame cleared in green over a window left white: the picture, 1024 x 512 between bars of
+    // 128 rows on the 1024 x 768 screen, green; the bars black.
+    ASSERT_EQ(desktop.w, 1024);
+    ASSERT_EQ(desktop.h, 768);
+    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    std::vector<std::pair<int, std::array<unsigned char, 3>>> rows;
+    renderer().beforeSwap = [&] {
+        for (const int row : {0, 127, 128, 384, 639, 640, 767}) {
+            std::array<unsigned char, 4> pixel{};
+            glReadPixels(512, row, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+            rows.push_back({row, {pixel[0], pixel[1], pixel[2]}});
+        }
+    };
+    renderer().clearRed = 0;
+    renderer().clearGreen = 200;
+    renderer().clearBlue = 0;
+    renderer().inFrame = true;
+    renderer().clear();
+    renderer().endFrame();
+    renderer().beforeSwap = nullptr;
+    const std::array<unsigned char, 3> black{0, 0, 0};
+    const std::array<unsigned char, 3> green{0, 200, 0};
+    const std::vector<std::pair<int, std::array<unsigned char, 3>>> expected = {
+        {0, black}, {127, black}, {128, green}, {384, green}, {639, green}, {640, black}, {767, black}};
+    EXPECT_EQ(rows, expected);
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ((std::array<GLint, 4>{viewport[0], viewport[1], viewport[2], viewport[3]}), (std::array<GLint, 4>{0, 128, 1024, 512}));
+
     renderer().setDisplayMode(1024, 768, false);
+    EXPECT_EQ(SDL_GetWindowFlags(window()) & SDL_WINDOW_FULLSCREEN, 0u);
+    SDL_GetWindowSize(window(), &w, &h);
+    EXPECT_EQ(w, 1024);
+    EXPECT_EQ(h, 768);
     EXPECT_EQ(renderer().height(), 768.0f);
     EXPECT_TRUE(boxes().empty());
 }

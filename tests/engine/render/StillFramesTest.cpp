@@ -325,31 +325,53 @@ TEST_F(StillFrames, FramesOverKeptLayersAreTheFramesDrawnWhole)
         renderer().keepUnchangedLayers = true;
         return out;
     };
-    const Play whole = play(false);
-    const Play kept = play(true);
-    EXPECT_EQ(whole.layersFromKept, 0u);
-    // Every frame before the rest drawn, then the still frames skipped, the same with either.
-    EXPECT_EQ(kept.record, whole.record);
-    EXPECT_EQ(kept.record, std::string(24, 'D') + "SSSSSS");
-    ASSERT_EQ(kept.frames.size(), whole.frames.size());
-    // Taken from the picture: the three still layers on most frames, fewer on the frames right after
-    // a change below the highlight, none on the frame of the change.
-    EXPECT_GE(kept.layersFromKept, 40u);
-    for (size_t i = 0; i < whole.frames.size(); ++i) {
-        const TestSupport::Frame& a = whole.frames[i];
-        const TestSupport::Frame& b = kept.frames[i];
-        ASSERT_EQ(a.width, b.width);
-        ASSERT_EQ(a.height, b.height);
-        size_t differing = 0;
-        for (size_t p = 0; p < a.pixels.size(); p += 4)
-            differing += a.pixels[p] != b.pixels[p] || a.pixels[p + 1] != b.pixels[p + 1] || a.pixels[p + 2] != b.pixels[p + 2];
-        EXPECT_EQ(differing, 0u) << "frame " << i + 1 << " over the kept picture: " << TestSupport::saveFailedFrame(b)
-                                 << "; drawn whole: " << (a.savePng("screenshots/kept-layers-whole.png") ? "screenshots/kept-layers-whole.png" : "not saved");
+    // In a window of the picture's size, and full screen at the desktop's own size, where the
+    // picture of 800 x 500 is scaled to 1024 x 640 between bars: the kept picture is copied from
+    // and put back to its place on the window.
+    const struct {
+        const char* what;
+        int width, height;
+        bool fullscreen;
+    } displays[] = {{"a window", Drawing::kWidth, Drawing::kHeight, false}, {"full screen, scaled", 800, 500, true}};
+    for (const auto& d : displays) {
+        SCOPED_TRACE(d.what);
+        renderer().setDisplayMode(d.width, d.height, d.fullscreen);
+        renderer().fitCamera(*camera);
+        const Play whole = play(false);
+        const Play kept = play(true);
+        EXPECT_EQ(whole.layersFromKept, 0u);
+        // Every frame before the rest drawn, then the still frames skipped, the same with either.
+        EXPECT_EQ(kept.record, whole.record);
+        EXPECT_EQ(kept.record, std::string(24, 'D') + "SSSSSS");
+        ASSERT_EQ(kept.frames.size(), whole.frames.size());
+        // Taken from the picture: the three still layers on most frames, fewer on the frames right after
+        // a change below the highlight, none on the frame of the change.
+        EXPECT_GE(kept.layersFromKept, 40u);
+        for (size_t i = 0; i < whole.frames.size(); ++i) {
+            const TestSupport::Frame& a = whole.frames[i];
+            const TestSupport::Frame& b = kept.frames[i];
+            ASSERT_EQ(a.width, b.width);
+            ASSERT_EQ(a.height, b.height);
+            size_t differing = 0;
+            for (size_t p = 0; p < a.pixels.size(); p += 4)
+                differing += a.pixels[p] != b.pixels[p] || a.pixels[p + 1] != b.pixels[p + 1] || a.pixels[p + 2] != b.pixels[p + 2];
+            EXPECT_EQ(differing, 0u) << "frame " << i + 1 << " over the kept picture: " << TestSupport::saveFailedFrame(b)
+                                     << "; drawn whole: " << (a.savePng("screenshots/kept-layers-whole.png") ? "screenshots/kept-layers-whole.png" : "not saved");
+        }
+        // The changed clear and the late layer are in the last frame.
+        const TestSupport::Frame& last = kept.frames.back();
+        if (!d.fullscreen) {
+            EXPECT_TRUE(TestSupport::pixelIs(last, 500, 750, {20, 20, 90}));
+            EXPECT_TRUE(TestSupport::boxIs(last, Drawing::kGreen, {600, 300, 639, 339}));
+        } else {
+            // The clear's strip at the picture's foot, 64 rows above the window's; the bars black.
+            EXPECT_TRUE(TestSupport::pixelIs(last, 500, 690, {20, 20, 90}));
+            EXPECT_TRUE(TestSupport::pixelIs(last, 500, 720, {0, 0, 0}));
+            EXPECT_TRUE(TestSupport::pixelIs(last, 500, 40, {0, 0, 0}));
+        }
     }
-    // The changed clear and the late layer are in the last frame.
-    const TestSupport::Frame& last = kept.frames.back();
-    EXPECT_TRUE(TestSupport::pixelIs(last, 500, 750, {20, 20, 90}));
-    EXPECT_TRUE(TestSupport::boxIs(last, Drawing::kGreen, {600, 300, 639, 339}));
+    renderer().setDisplayMode(Drawing::kWidth, Drawing::kHeight, false);
+    renderer().fitCamera(*camera);
 }
 
 }  // namespace

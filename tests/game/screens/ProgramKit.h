@@ -73,7 +73,7 @@ public:
         const bool past = TestSupport::waitUntil(
             [&] {
                 frame = capture();
-                if (!matches(frame, kLogoScreen))
+                if (!matches(frame, logoScreen()))
                     return !frame.pixels.empty();
                 const bool picture = logoPictureShows(frame);
                 if (!picture)
@@ -99,32 +99,60 @@ public:
     static bool logoPictureShows(const TestSupport::Frame& frame)
     {
         int away = 0;
-        for (int y = 320; y < 448; y += 4)
+        for (int y = frame.height / 2 - 64; y < frame.height / 2 + 64; y += 4)
             for (int x = 448; x < 576; x += 4)
                 away += !near(frame.at(x, y), kLogoBackdrop, 24);
         return away > 20;
     }
-    // The window's 1024 x 768 pixels as the screen shows them; empty when it cannot be read.
-    TestSupport::Frame capture() const { return grab(0, 0, 1024, 768); }
-    // A part of the window as the screen shows it; empty when it cannot be read (a window gone is
-    // no error of the test's: the look finds nothing).
+    // Where the game's picture stands in its window, and the size the game lays it out at: a
+    // full-screen window shows the picture scaled to fit and centred. Captures, probes and the
+    // pointer's places are in the picture's own pixels; by default it is the whole 1024 x 768 window.
+    struct Picture {
+        int x = 0;
+        int y = 0;
+        int width = 1024;
+        int height = 768;
+        int designWidth = 1024;
+        int designHeight = 768;
+    };
+    Picture picture;
+    // The window's place of a pixel of the picture (its middle, where the picture is scaled).
+    int windowX(int x) const { return picture.x + int((x + 0.5) * picture.width / picture.designWidth); }
+    int windowY(int y) const { return picture.y + int((y + 0.5) * picture.height / picture.designHeight); }
+
+    // The logo screen's black ground at two corners of the picture.
+    std::vector<Probe> logoScreen() const
+    {
+        return {{5, 5, kLogoBackdrop}, {picture.designWidth - 6, picture.designHeight - 6, kLogoBackdrop}};
+    }
+    // The picture's pixels as the screen shows them; empty when they cannot be read.
+    TestSupport::Frame capture() const { return grab(0, 0, picture.designWidth, picture.designHeight); }
+    // A part of the picture as the screen shows it; empty when it cannot be read (a window gone is
+    // no error of the test's: the look finds nothing). A scaled picture is read at the middle of
+    // each of its pixels.
     TestSupport::Frame grab(int left, int top, int width, int height) const
     {
         TestSupport::Frame frame;
         if (!display)
             return frame;
+        const int windowLeft = windowX(left);
+        const int windowTop = windowY(top);
+        const int windowWidth = windowX(left + width - 1) + 1 - windowLeft;
+        const int windowHeight = windowY(top + height - 1) + 1 - windowTop;
         const Window root = DefaultRootWindow(display);
         Window child = 0;
         int x = 0;
         int y = 0;
         XSync(display, False);
         XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-        const bool placed = XTranslateCoordinates(display, Window(std::stoul(id)), root, left, top, &x, &y, &child);
+        const bool placed =
+            XTranslateCoordinates(display, Window(std::stoul(id)), root, windowLeft, windowTop, &x, &y, &child);
+        // A part of the window off the screen cannot be read: nothing is.
+        XImage* image = placed ? XGetImage(display, root, x, y, unsigned(windowWidth), unsigned(windowHeight),
+                                           AllPlanes, ZPixmap)
+                               : nullptr;
         XSync(display, False);
         XSetErrorHandler(previous);
-        if (!placed)
-            return frame;
-        XImage* image = XGetImage(display, root, x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
         if (!image)
             return frame;
         frame.width = width;
@@ -132,7 +160,7 @@ public:
         frame.pixels.resize(size_t(width * height * 4));
         for (int row = 0; row < height; ++row)
             for (int column = 0; column < width; ++column) {
-                const unsigned long pixel = XGetPixel(image, column, row);
+                const unsigned long pixel = XGetPixel(image, windowX(left + column) - windowLeft, windowY(top + row) - windowTop);
                 uint8_t* out = &frame.pixels[size_t((row * width + column) * 4)];
                 out[0] = uint8_t(pixel >> 16);
                 out[1] = uint8_t(pixel >> 8);
@@ -160,7 +188,7 @@ public:
     static std::string mismatches(const TestSupport::Frame& frame, const std::vector<Probe>& probes)
     {
         if (frame.pixels.empty())
-            return "the window could not be read";
+            return "the window could not be read; ";
         std::ostringstream out;
         for (const Probe& probe : probes) {
             const TestSupport::Rgb c = frame.at(probe.x, probe.y);
@@ -359,11 +387,12 @@ public:
         TestSupport::commandOutput("xdotool windowmove --sync " + id + " " + std::to_string(x) + " " + std::to_string(y));
     }
     // The pointer out of the way of the probes (the waits that follow see the hover go).
-    void park() const { TestSupport::commandOutput("xdotool mousemove --window " + id + " 400 740"); }
+    void park() const { pointAt(400, picture.designHeight - 28); }
     // The pointer to a place of the window, without a click (a button it lights).
     void pointAt(int x, int y) const
     {
-        TestSupport::commandOutput("xdotool mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y));
+        TestSupport::commandOutput("xdotool mousemove --window " + id + " " + std::to_string(windowX(x)) + " " +
+                                   std::to_string(windowY(y)));
     }
     // Button 1 is the left one, 3 the right, made through XTest as the mouse makes it. The click
     // waits until the game shows the pointer there (its cursor drawn over the place, a button lit

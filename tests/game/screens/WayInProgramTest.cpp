@@ -13,11 +13,10 @@
 // one city and a unit in the next, a round played and the task a turn shorter, an army raised
 // from the garrison and placed, split, merged back after a round, a spy sent and a tribute paid
 // from the diplomacy screen (its card read), the autosave's gold read from the slot, and a second
-// run continuing it as left. Fourth: full screen asked on a display that cannot switch modes, the
-// engine's box answered, and the game used in the window it runs in. Each screen is waited for by
-// pixel probes, and the window is saved as a PNG at every step (way-in/ here). Fifth: the slot
-// screen across restarts marks the game last played, and tells a campaign's autosave from a copy
-// of it saved by hand.
+// run continuing it as left. Fourth: the slot screen across restarts marks the game last played,
+// and tells a campaign's autosave from a copy of it saved by hand. Each screen is waited for by
+// pixel probes, and the window is saved as a PNG at every step (way-in/ here). Full screen is
+// played in DesktopsProgramTest.cpp.
 #include "engine/base/Base.h"
 #include "engine/files/CompressedFilesystemManager.h"
 #include "game/framework/GameModeSettings.h"
@@ -26,7 +25,6 @@
 #include "game/saves/GameSaveParams.h"
 #include "tests/game/screens/ProgramKit.h"
 #include "tests/game/screens/ProgramSettings.h"
-#include "tests/support/BoxProbe.h"
 #include "tests/support/LauncherIni.h"
 #include "tests/support/SavesPeer.h"
 
@@ -872,56 +870,6 @@ TEST(WayInProgram, ACampaignBuiltInRecruitedSplitMergedSpiedAndPaidThenContinued
     ASSERT_TRUE(game.waitFor(kMainMenu, "f6-main-menu"));
     game.click(710, 612);
     EXPECT_EQ(waitForAnyExit(), 0);
-}
-
-// Full screen asked on a display that cannot switch to 1024 x 768 (an Xvfb screen of 1280 x 1024,
-// as a player's desktop): after the engine's "Display Error" box, answered by Return, the game runs
-// in a 1024 x 768 window, drawn whole in it, and a click on Options where it is drawn opens the
-// Options screen. It used to lay out and draw for the desktop's 1280 x 1024 in that window: the
-// menu cut off and every click 256 pixels off what it showed.
-TEST(WayInProgram, FullScreenTheDisplayCannotGiveRunsInAWindowThatAnswersWhereItDraws)
-{
-    if (TestSupport::commandOutput("command -v xdotool").empty())
-        GTEST_SKIP() << "needs xdotool";
-    LauncherTest::PrivateDisplay display("1280x1024x24");
-    ASSERT_TRUE(display.ok()) << "no X server";
-    GameRun session(RUN_DIR);
-    writeSettingsWithoutHints(session);
-    bool created = false;
-    ASSERT_TRUE(TestSupport::writeLauncherIni(session.gameFolder().string(), created, TestSupport::launcherIniText(true)));
-    const pid_t program = session.startGame();
-    ASSERT_GT(program, 0);
-
-    const std::string caption = "Display Error";
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !TestSupport::windowNamed(caption).empty(); }, TestSupport::kStartMs))
-        << "waited " << kStartSeconds << " s for the box \"" << caption << "\"";
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [&] {
-            const std::string box = TestSupport::windowNamed(caption);
-            if (!box.empty())
-                TestSupport::commandOutput("xdotool windowfocus " + box + " key Return");
-            return TestSupport::waitUntil([&] { return TestSupport::windowNamed(caption).empty(); }, 1000);
-        },
-        TestSupport::kStepMs, 0))
-        << "the box stayed after Return";
-
-    const std::string window = GameRun::gameWindow();
-    ASSERT_FALSE(window.empty()) << GameRun::noGameWindow("the display's box was answered");
-    GameWindow game(window, fs::path(OUTPUT_DIR) / "way-in");
-    ASSERT_TRUE(game.waitFor(kLogo, "d1-logo"));
-    ASSERT_TRUE(game.skipLogos());
-    ASSERT_TRUE(game.waitFor(kMainMenu, "d2-main-menu"));
-    const std::string geometry = TestSupport::commandOutput("xwininfo -id " + window);
-    EXPECT_NE(geometry.find("Width: 1024\n"), std::string::npos) << geometry;
-    EXPECT_NE(geometry.find("Height: 768\n"), std::string::npos) << geometry;
-
-    game.click(710, 436);
-    ASSERT_TRUE(game.waitFor(kOptions, "d3-options"));
-    game.key("Escape");
-    game.park();
-    ASSERT_TRUE(game.waitFor(kMainMenu, "d4-main-menu"));
-    game.click(710, 612);
-    EXPECT_EQ(waitForExit(program), 0);
 }
 
 namespace {
