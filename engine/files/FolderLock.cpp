@@ -223,7 +223,9 @@ bool FolderLock::openLockFile()
         if (::lstat(path_.c_str(), &there) == 0) {
             what = unlockable(there);
         } else if (errno != ENOENT) {
-            problem_ = openProblem(errno);
+            // A folder on the way that cannot be entered, or that leads round in a loop: the
+            // system's words.
+            problem_ = errno == ENOTDIR ? openProblem(errno) : lowered(std::strerror(errno));
             return false;
         }
         if (what.empty()) {

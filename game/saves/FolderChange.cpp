@@ -287,9 +287,19 @@ Kestra::DiskFileResult SavesManager::FolderChange::read(const std::string& path,
                                                         std::vector<uint8_t>& bytes, std::string* problem,
                                                         int* error) const
 {
-    if (folder_ >= 0)
-        return Kestra::readRegularFileIn(folder_, Kestra::nameOf(path), maxBytes, bytes, problem, error);
-    return Kestra::readRegularFile(path, maxBytes, bytes, problem, error);
+    int why = 0;
+    const int in = folder_ >= 0 ? folder_ : AT_FDCWD;
+    const std::string name = folder_ >= 0 ? Kestra::nameOf(path) : path;
+    Kestra::DiskFileResult got = Kestra::readRegularFileIn(in, name, maxBytes, bytes, problem, &why);
+    struct stat atName {};
+    if (got == Kestra::DiskFileResult::Unreadable && why == ELOOP &&
+        ::fstatat(in, name.c_str(), &atName, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(atName.st_mode)) {
+        got = Kestra::DiskFileResult::NotAFile;
+        why = 0;
+    }
+    if (error)
+        *error = why;
+    return got;
 }
 
 bool SavesManager::FolderChange::has(const std::string& path) const

@@ -67,10 +67,11 @@ public:
     bool folderReplaced() const { return replaced_; }
 
     // Whether a file could not be read for a reason that says nothing of what it holds (its name
-    // too long for the system, a permission, a failing disk): `got` and the system's error number.
+    // too long for the system, a permission, a failing disk, a folder on its path that leads round
+    // in a loop): `got` and the system's error number, as read() answers them.
     static bool cannotBeRead(Kestra::DiskFileResult got, int error)
     {
-        return got == Kestra::DiskFileResult::Unreadable && error != 0 && error != ELOOP;
+        return got == Kestra::DiskFileResult::Unreadable && error != 0;
     }
     // "settings.sav" as read from the disk: what the read found, the bytes and the system's words.
     struct SettingsRead {
@@ -94,6 +95,8 @@ public:
     LoadResult readSlot(uint8_t slot, std::vector<uint8_t>& image, int* error = nullptr);
     // The same from the disk, whatever was read before: another copy may have written it since.
     LoadResult readSlotAgain(uint8_t slot, std::vector<uint8_t>& image);
+    // A link at the file's own name that leads round in a loop is no file of the game's (as a link
+    // to nothing is not): NotAFile, with no error number.
     Kestra::DiskFileResult read(const std::string& path, size_t maxBytes, std::vector<uint8_t>& bytes,
                                 std::string* problem = nullptr, int* error = nullptr) const;
     // Whether anything stands at the file's name; whether no regular file is behind it (nothing, a

@@ -592,3 +592,80 @@ TEST_F(HeldFolder, TheStartSweepsOnlyTheTemporariesOfTheSavesOwnFiles)
     for (const std::string& name : kept)
         EXPECT_TRUE(exists(name)) << name;
 }
+
+TEST_F(HeldFolder, AFolderThatCannotBeEnteredOrLeadsRoundInALoopIsRefusedInTheSystemsWordsNeverAsDamage)
+{
+    // Each case as the player meets it: the game started, a save tried. The test runs as root,
+    // whom permissions do not stop: each case runs in a copy that has become the user nobody.
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* detail;
+    };
+    const std::filesystem::path myGames = gameFolder.parent_path();
+    const std::vector<Case> cases = {
+        {"the game's folder of mode 0000",
+         [&] {
+             std::filesystem::create_directories(gameFolder);
+             std::filesystem::permissions(gameFolder, std::filesystem::perms::none);
+         },
+         "permission denied"},
+        {"its parent of mode 0000",
+         [&] {
+             std::filesystem::create_directories(gameFolder);
+             std::filesystem::permissions(myGames, std::filesystem::perms::none);
+         },
+         "permission denied"},
+        {"the game's folder a link to itself",
+         [&] {
+             std::filesystem::create_directories(myGames);
+             std::filesystem::create_directory_symlink(gameFolder.filename(), gameFolder);
+         },
+         "too many levels of symbolic links"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder.path());
+        std::filesystem::create_directories(myGames);
+        for (const std::filesystem::path& open : {folder.path(), myGames})
+            std::filesystem::permissions(open, std::filesystem::perms::all);
+        c.make();
+        std::fflush(nullptr);
+        int pipe[2];
+        ASSERT_EQ(::pipe(pipe), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(pipe[0]);
+            std::string told;
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+                told = "could not become nobody";
+            } else {
+                buildSmallCampaign();
+                SavesManager* saves = SavesManager::instance();
+                saves->init();
+                startSmallCampaign(0, 5);
+                const SaveResult saved = saves->saveGame(1, 0);
+                told = std::to_string(int(saved.problem)) + "|" + saved.file + "|" + saved.detail + "|" +
+                       (saves->takeSettingsNotice().damaged ? "damaged" : "not damaged");
+            }
+            const ssize_t wrote = ::write(pipe[1], told.data(), told.size());
+            ::_exit(wrote == ssize_t(told.size()) ? 0 : 1);
+        }
+        ::close(pipe[1]);
+        std::string told;
+        char buffer[512];
+        for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+            told.append(buffer, size_t(n));
+        ::close(pipe[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        std::filesystem::permissions(myGames, std::filesystem::perms::all);
+        std::error_code loops;
+        if (!std::filesystem::is_symlink(gameFolder) && std::filesystem::is_directory(gameFolder, loops))
+            std::filesystem::permissions(gameFolder, std::filesystem::perms::all);
+        EXPECT_EQ(told, std::to_string(int(Problem::NoLock)) + "|" + SavesManager::kLockFile + "|" + c.detail +
+                            "|not damaged");
+        EXPECT_FALSE(std::filesystem::exists(myGames / "settings.sav.damaged"));
+    }
+}
