@@ -87,14 +87,26 @@ bool isValidSlotId(uint32_t id)
     return SettingsRecord::slotFields().front().accepts(id);
 }
 
-// The fields of the record after its last one, which are zero.
+// The bits after the record's last field, which are zero but for the slot last played the build
+// before this one kept there.
 bool trailingBitsClear(const std::vector<uint8_t>& record)
 {
     const SettingsRecord::Placed& last = SettingsRecord::layout().back();
-    for (size_t bit = last.from + last.field.width; bit < GameModeSettings::kRecordSize * 8u; ++bit)
+    const size_t end = last.from + last.field.width;
+    const size_t after = GameModeSettings::earlierLastSlot(record) != GameModeSettings::kNoSlot
+                             ? end + GameModeSettings::kEarlierLastSlotBits
+                             : end;
+    for (size_t bit = after; bit < GameModeSettings::kRecordSize * 8u; ++bit)
         if (bitOf(record.data(), bit))
             return false;
     return true;
+}
+
+// The bits after the record's last field cleared.
+void clearTrailingBits(std::vector<uint8_t>& record)
+{
+    for (size_t bit = GameModeSettings::kUsedBits; bit < GameModeSettings::kRecordSize * 8u; ++bit)
+        setBit(record, bit, false);
 }
 
 // Options out of range take the value their field falls back to.
@@ -172,6 +184,16 @@ GameModeSettings::Slot GameModeSettings::slotInRecord(const std::vector<uint8_t>
     if (record.size() < kRecordSize || index >= kSlotCount)
         return Slot{};
     return SettingsRecord::read(record).slots[index];
+}
+
+uint8_t GameModeSettings::earlierLastSlot(const std::vector<uint8_t>& record)
+{
+    if (record.size() < kRecordSize)
+        return kNoSlot;
+    unsigned kept = 0;
+    for (unsigned bit = kUsedBits; bit < kUsedBits + kEarlierLastSlotBits; ++bit)
+        kept = (kept << 1) | unsigned(bitOf(record.data(), bit));
+    return kept >= 1 && kept <= kSlotCount ? uint8_t(kept - 1) : kNoSlot;
 }
 
 std::string GameModeSettings::recordFault(const std::vector<uint8_t>& record)
@@ -389,7 +411,9 @@ GameModeSettings::Merge GameModeSettings::mergeRecords(const std::vector<uint8_t
 {
     if (base.size() < kRecordSize || mine.size() < kRecordSize || theirs.size() < kRecordSize)
         return {mine, mine, base};
-    const std::vector<uint8_t> file(theirs.begin(), theirs.begin() + kRecordSize);
+    // Nothing of what follows the fields in the file (the mark of the build before) goes on.
+    std::vector<uint8_t> file(theirs.begin(), theirs.begin() + kRecordSize);
+    clearTrailingBits(file);
     Merge merged{file, file, file};
     for (const FieldGroup& field : fieldsChangedTogether()) {
         if (!sameField(base, mine, field.runs)) {
@@ -437,12 +461,8 @@ bool GameModeSettings::readSlotsAndHints(std::vector<uint8_t> record)
 {
     const bool autoSave = autoSave_, showMoveRange = showMoveRange_;
     const int difficulty = difficulty_, moveDisplay = moveDisplay_;
-    const uint8_t lastPlayed = lastPlayedSlot_;
     if (!read(std::move(record)))
         return false;
-    // The game this copy played last stays the one it marks.
-    if (lastPlayed < kSlotCount)
-        lastPlayedSlot_ = lastPlayed;
     autoSave_ = autoSave;
     showMoveRange_ = showMoveRange;
     difficulty_ = difficulty;
@@ -463,7 +483,6 @@ std::vector<uint8_t> GameModeSettings::record() const
     const TutorialHintsManager::Flags shown = hints->shownFlags();
     for (unsigned topic = 0; topic < TutorialHintsManager::kTopicCount; ++topic)
         image.shown[topic] = shown[topic];
-    image.lastSlot = lastPlayedSlot_ < kSlotCount ? uint8_t(lastPlayedSlot_ + 1) : 0;
     return SettingsRecord::write(image);
 }
 
@@ -537,8 +556,6 @@ void GameModeSettings::readOptionsAndHints(const SettingsRecord::Image& record)
     showMoveRange_ = image.showMoveRange;
     difficulty_ = image.difficulty;
     moveDisplay_ = image.moveDisplay;
-    if (image.lastSlot > 0)
-        lastPlayedSlot_ = uint8_t(image.lastSlot - 1);
     TutorialHintsManager* hints = TutorialHintsManager::instance();
     hints->setEnabled(image.hintsEnabled);
     TutorialHintsManager::Flags shown;

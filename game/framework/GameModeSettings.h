@@ -28,11 +28,12 @@ public:
     static constexpr int kCampaignTypes = 29; // ids 0 to 28 name campaigns
     static constexpr uint16_t kRecordSize = 60;
     static constexpr uint32_t kMarker = 666;
-    // Bits of the record that carry the fields every record holds (a file of 50 bytes holds them
-    // all); after them the slot last played, in bits that records written before it leave zero;
-    // the rest of its 60 bytes is zero.
+    // Bits of the record that carry its fields (a file of 50 bytes holds them all); the rest of its
+    // 60 bytes is zero. The build before this one kept the slot last played, plus one, in the
+    // next kEarlierLastSlotBits; this one writes them zero and only reads them (earlierLastSlot),
+    // so that a list that build wrote is read whole and its mark carried over.
     static constexpr unsigned kUsedBits = 398;
-    static constexpr unsigned kLastSlotBits = 3;
+    static constexpr unsigned kEarlierLastSlotBits = 3;
 
     // The working copy as saved into one slot.
     struct SlotRecord {
@@ -76,6 +77,9 @@ public:
     // A slot's description as a record of at least 60 bytes gives it, read as it stands (an empty
     // description for a shorter record or a slot above 5).
     static Slot slotInRecord(const std::vector<uint8_t>& record, uint8_t index);
+    // The slot last played as the build before this one kept it after the fields of a record of at
+    // least 60 bytes; kNoSlot when none is kept there.
+    static uint8_t earlierLastSlot(const std::vector<uint8_t>& record);
 
     // One merge of the record copies of the game sharing "settings.sav" write, in one walk of the
     // fields that change together (each slot's description, each option, whether hints are shown,
@@ -107,7 +111,7 @@ public:
     SlotsAndHints slotsAndHints() const;
     void restoreSlotsAndHints(const SlotsAndHints& kept);
     // Takes a record's slot descriptions and hints, keeping this copy's options (among them the
-    // difficulty of a campaign being played) and the slot it played last. False when the record is shorter than 60 bytes.
+    // difficulty of a campaign being played). False when the record is shorter than 60 bytes.
     bool readSlotsAndHints(std::vector<uint8_t> record);
 
     // The record, 60 bytes.
@@ -183,8 +187,10 @@ public:
             lastPlayedSlot_ = slot;
     }
     uint8_t currentSlot() const { return currentSlot_; }
-    // The slot of the game last played, kept in the record across runs; kNoSlot when none is known.
+    // The slot of the game last played, kept across runs beside the record; kNoSlot when none is
+    // known.
     uint8_t lastPlayedSlot() const { return lastPlayedSlot_; }
+    void setLastPlayedSlot(uint8_t slot) { lastPlayedSlot_ = slot < kSlotCount ? slot : kNoSlot; }
     void setCampaignId(int id) { campaignId_ = id; }
     int campaignId() const { return campaignId_; }
     void setCampaignMode(int mode) { campaignMode_ = mode; }

@@ -48,7 +48,6 @@ const Field kDifficulty = field("difficulty", 2, kOption, &upTo<2>, "difficulty 
 const Field kMoveDisplay = field("move display", 2, kOption, &upTo<2>, "move display #", 2);
 const Field kHintsShown = field("hints shown", 1, MergeGroup::Hint);
 const Field kHintSeen = field("hint seen", 1, MergeGroup::Hint);
-const Field kLastSlot = field("last slot", GameModeSettings::kLastSlotBits, kOption, &upTo<GameModeSettings::kSlotCount>, "last slot #");
 
 // A slot's fields after its two columns.
 template <class V, class S>
@@ -98,7 +97,6 @@ void Image::describe(V& v, I& image)
     v.field(kMoveDisplay, image.moveDisplay);
     v.field(kHintsShown, image.hintsEnabled);
     v.each(kHintSeen, image.shown);
-    v.field(kLastSlot, image.lastSlot);
 }
 
 template <class V, class S>

@@ -25,12 +25,9 @@ struct Image {
     int moveDisplay = 2;
     bool hintsEnabled = true;
     std::array<bool, TutorialHintsManager::kTopicCount> shown{};
-    // The slot of the game last played, plus one; 0 for none (a record written before it was kept).
-    uint8_t lastSlot = 0;
 
     // The record's layout: the marker, the campaign ids and then the modes of all six slots, each
-    // slot's block, the options, each hint topic's flag, and the slot last played (in bits that
-    // older records leave zero).
+    // slot's block, the options and each hint topic's flag.
     template <class V, class I>
     static void describe(V& v, I& image);
 };

@@ -174,7 +174,7 @@ SaveResult SavesManager::SaveChange::confirm()
     // Moved away or covered as the record of the save replaced was to go: undone there, as above.
     if (change_.folderReplaced())
         return undo(change_.refusal(slot_));
-    saves_.saveVolumes(change_);
+    saves_.saveBeside(change_);
     if (!slotRead || written != image_) {
         logf(LogStream::Error, "Could not save the game: %s does not hold the game just saved\n", path_.c_str());
         // What the slot holds says who wrote it: a whole save of it, stamped as the game stamps
@@ -314,7 +314,7 @@ SaveResult SavesManager::DeleteChange::confirm()
             return undo(change_.refusal(slot_));
         logf(LogStream::Error, "%s could not be removed with its deleted slot\n", side.c_str());
     }
-    saves_.saveVolumes(change_);
+    saves_.saveBeside(change_);
     return {};
 }
 

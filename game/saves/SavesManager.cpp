@@ -46,6 +46,8 @@ using Problem = SaveResult::Problem;
 
 // The volumes file's record.
 constexpr uint8_t kVolumesMarker[4] = {'M', 'V', 'V', '1'};
+// The marker of the file of the slot last played.
+constexpr uint8_t kLastPlayedMarker[4] = {'M', 'V', 'L', '1'};
 
 std::vector<uint8_t> volumesRecord(const std::array<float, 2>& volumes)
 {
@@ -150,7 +152,7 @@ const char* SavesManager::describe(LoadResult result)
 void SavesManager::init()
 {
     // What a copy stopped half-way through a write leaves behind is swept for these files alone.
-    std::vector<std::string> written = {kSettingsFile, kVolumesFile};
+    std::vector<std::string> written = {kSettingsFile, kVolumesFile, kLastPlayedFile};
     for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot)
         for (const std::string& path : {slotPath(slot), sidePaths(slot)[0], sidePaths(slot)[1]})
             written.push_back(path.substr(folder_.size()));
@@ -176,6 +178,7 @@ void SavesManager::init()
     FolderChange change(*this);
     const FolderChange::Hold hold(change);
     loadVolumes(change);
+    loadLastPlayed(change);
     loadSettings(change);
     synced_ = GameModeSettings::instance()->record();
     ownSaves_ = {};
@@ -316,11 +319,13 @@ SaveResult SavesManager::writeSettingsOnce(FolderChange& change)
         kept.pending = true;
         return kept;
     }
+    // The mark of the game last played first: a stop between the two leaves it on the disk.
+    const char* notSaved = saveBeside(change);
     const SaveResult settingsSaved = syncSettings(change, true);
-    if (!saveVolumes(change) && settingsSaved) {
+    if (notSaved && settingsSaved) {
         SaveResult failed;
         failed.problem = Problem::Failed;
-        failed.file = kVolumesFile;
+        failed.file = notSaved;
         return failed;
     }
     return settingsSaved;
@@ -392,6 +397,52 @@ void SavesManager::loadVolumes(const FolderChange& change)
         sounds->setMusicVolume((*volumes)[0]);
         sounds->setEffectVolume((*volumes)[1]);
     }
+}
+
+void SavesManager::loadLastPlayed(const FolderChange& change)
+{
+    syncedLastPlayed_ = GameModeSettings::kNoSlot;
+    const std::string path = diskPath(folder_ + kLastPlayedFile);
+    std::vector<uint8_t> bytes;
+    std::string problem;
+    int error = 0;
+    const Kestra::DiskFileResult got = change.read(path, kLastPlayedSize, bytes, &problem, &error);
+    if (got == Kestra::DiskFileResult::Missing && !change.has(path))
+        return;
+    if (FolderChange::cannotBeRead(got, error)) {
+        logf(LogStream::Error, "%s cannot be read (%s); no game is marked as last played\n", path.c_str(),
+             problem.c_str());
+        return;
+    }
+    if (got != Kestra::DiskFileResult::Opened || bytes.size() != kLastPlayedSize ||
+        !std::equal(kLastPlayedMarker, kLastPlayedMarker + 4, bytes.begin()) || bytes[4] >= GameModeSettings::kSlotCount) {
+        logf(LogStream::Error, "%s is not the game's (%s); no game is marked as last played\n", path.c_str(),
+             got != Kestra::DiskFileResult::Opened ? problem.c_str() : (std::to_string(bytes.size()) + " bytes").c_str());
+        return;
+    }
+    syncedLastPlayed_ = bytes[4];
+    GameModeSettings::instance()->setLastPlayedSlot(bytes[4]);
+}
+
+bool SavesManager::saveLastPlayed(FolderChange& change)
+{
+    const uint8_t slot = GameModeSettings::instance()->lastPlayedSlot();
+    if (slot >= GameModeSettings::kSlotCount || slot == syncedLastPlayed_)
+        return true;
+    std::vector<uint8_t> bytes(kLastPlayedMarker, kLastPlayedMarker + 4);
+    bytes.push_back(slot);
+    if (change.write(folder_ + kLastPlayedFile, bytes, nullptr, false).problem != Problem::None)
+        return false;
+    syncedLastPlayed_ = slot;
+    return true;
+}
+
+const char* SavesManager::saveBeside(FolderChange& change)
+{
+    const bool lastPlayed = saveLastPlayed(change);
+    if (!saveVolumes(change))
+        return kVolumesFile;
+    return lastPlayed ? nullptr : kLastPlayedFile;
 }
 
 bool SavesManager::saveVolumes(FolderChange& change)

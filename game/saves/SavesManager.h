@@ -103,6 +103,10 @@ public:
     // 32-bit floats (little-endian) from 0 to 1.
     static constexpr const char* kVolumesFile = "volumes.sav";
     static constexpr size_t kVolumesSize = 12;
+    // The slot of the game last played, which the slot screen marks across runs, kept apart from
+    // "settings.sav" so that every build reads that as its fields lay it out: "MVL1", then the slot.
+    static constexpr const char* kLastPlayedFile = "lastplayed.sav";
+    static constexpr size_t kLastPlayedSize = 5;
     // The file every copy of the game running on the folder locks (FolderLock); never written.
     static constexpr const char* kLockFile = "saves.lock";
     // How long a taking of the folder waits for another copy of the game to finish with it: the
@@ -363,6 +367,12 @@ private:
     // The volumes beside the settings: read at init, written when this copy changed them.
     void loadVolumes(const FolderChange& change);
     bool saveVolumes(FolderChange& change);
+    // The slot last played beside the settings: read at init, written when it changed here.
+    void loadLastPlayed(const FolderChange& change);
+    bool saveLastPlayed(FolderChange& change);
+    // Both files beside the settings written as they need; the name of one that could not be,
+    // else null.
+    const char* saveBeside(FolderChange& change);
     // One save of the campaign into a slot, from the taking of the folder to the last write or
     // the undo (SaveChange.cpp).
     class SaveChange;
@@ -419,4 +429,7 @@ private:
     std::array<std::optional<uint32_t>, GameModeSettings::kSlotCount> ownSaves_{};
     // The volumes as "volumes.sav" has them (or the defaults), as this copy last read or wrote it.
     std::array<float, 2> syncedVolumes_{SoundsManager::kMusicVolume, SoundsManager::kEffectVolume};
+    // The slot last played as "lastplayed.sav" has it (none when missing), as this copy last read
+    // or wrote it.
+    uint8_t syncedLastPlayed_ = GameModeSettings::kNoSlot;
 };

@@ -72,10 +72,20 @@ void SavesManager::loadSettings(FolderChange& change)
         recoverDamagedList(change, fault, bytes, -1, true);
         return;
     }
+    // The build before this one kept the slot last played after the fields, where a build that
+    // knows only the fields finds the list damaged: the mark goes beside the list, unless one is
+    // there already, and the list is written without it.
+    const uint8_t earlier = GameModeSettings::earlierLastSlot(bytes);
+    if (earlier != GameModeSettings::kNoSlot && settings->lastPlayedSlot() == GameModeSettings::kNoSlot)
+        settings->setLastPlayedSlot(earlier);
+    if (earlier != GameModeSettings::kNoSlot)
+        logf(LogStream::Error, "%s keeps the game last played after its fields; it is kept in %s from now on\n",
+             path.c_str(), kLastPlayedFile);
     settings->read(std::move(bytes));
     // A stamp is sealed with its save, "settings.sav" is not: where the two describe a slot
     // differently, the stamp stands, and the file follows it.
-    if (followStamps(change, -1).any())
+    const bool followed = followStamps(change, -1).any();
+    if (followed || earlier != GameModeSettings::kNoSlot)
         saveSettings(change);
 }
 

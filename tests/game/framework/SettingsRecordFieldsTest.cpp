@@ -31,7 +31,7 @@ TEST(SettingsRecordFields, TheWidthsFillTheUsedBitsWithoutGapsAndASlotsDescripti
         EXPECT_EQ(p.from, next) << p.field.name << " " << p.index;
         next = p.from + p.field.width;
     }
-    EXPECT_EQ(next, GameModeSettings::kUsedBits + GameModeSettings::kLastSlotBits);
+    EXPECT_EQ(next, GameModeSettings::kUsedBits);
     unsigned slotBits = 0;
     for (const SettingsRecord::Field& field : SettingsRecord::slotFields())
         slotBits += field.width;

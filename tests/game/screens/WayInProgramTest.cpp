@@ -26,7 +26,9 @@
 #include "tests/game/screens/ProgramKit.h"
 #include "tests/game/screens/ProgramSettings.h"
 #include "tests/support/LauncherIni.h"
+#include "tests/support/OlderSettingsReader.h"
 #include "tests/support/SavesPeer.h"
+#include "tests/support/TempFolder.h"
 
 #include <chrono>
 #include <csignal>
@@ -960,6 +962,8 @@ TEST(WayInProgram, TheSlotScreenAfterARestartMarksTheGameLastPlayedAndTellsACopy
         game->click(710, 612);
         ASSERT_EQ(waitForAnyExit(), 0) << "Exit ends the game";
     }
+    // The list as a build that knows only its fields reads it: whole, nothing after the fields.
+    EXPECT_EQ(TestSupport::olderBuildFault(TestSupport::readBytes(session.gameFolder() / "settings.sav")), "");
     {
         std::unique_ptr<GameWindow> game = startToTheMainMenu(session, "s7");
         ASSERT_TRUE(game) << GameRun::noGameWindow("the game was started again");
@@ -980,6 +984,7 @@ TEST(WayInProgram, TheSlotScreenAfterARestartMarksTheGameLastPlayedAndTellsACopy
         ASSERT_EQ(::kill(pid, SIGKILL), 0);
         EXPECT_EQ(waitForAnyExit(), 128 + SIGKILL);
     }
+    EXPECT_EQ(TestSupport::olderBuildFault(TestSupport::readBytes(session.gameFolder() / "settings.sav")), "");
     std::unique_ptr<GameWindow> game = startToTheMainMenu(session, "s10");
     ASSERT_TRUE(game) << GameRun::noGameWindow("the game was started after it was killed");
     game->click(710, 171);
