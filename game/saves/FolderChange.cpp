@@ -15,7 +15,6 @@
 
 using Kestra::Platform::LogStream;
 using Kestra::Platform::logf;
-using SaveResult = SavesManager::SaveResult;
 using Problem = SaveResult::Problem;
 using LockState = Kestra::FolderLock::State;
 
@@ -26,82 +25,82 @@ constexpr size_t kMaxSettingsSize = 64 * 1024;
 
 }  // namespace
 
-SavesManager::FolderChange::~FolderChange()
+FolderChange::~FolderChange()
 {
     slotHold_.reset();
 }
 
-SavesManager::FolderChange::Hold::Hold(FolderChange& change) : change_(change)
+FolderChange::Hold::Hold(FolderChange& change) : change_(change)
 {
     if (change_.depth_++ == 0)
         change_.takeFolder();
 }
 
-SavesManager::FolderChange::Hold::~Hold()
+FolderChange::Hold::~Hold()
 {
     if (--change_.depth_ == 0)
         change_.giveBack();
 }
 
-void SavesManager::FolderChange::takeFolder()
+void FolderChange::takeFolder()
 {
-    SavesManager& saves = saves_;
+    SaveFolder& place = place_;
     forgetReads();
     renewed_ = false;
     begun_ = false;
     // A folder removed since init is made again (where it can be locked: nothing is made on a
     // file system without locks); one made since (or a folder used without init: the file
     // system's base) gets its lock file now.
-    saves.makeFolder();
-    if (!saves.lock_.joined())
-        saves.lock_.join(saves.diskPath(saves.folder_ + kLockFile));
+    place.makeFolder();
+    if (!place.lock.joined())
+        place.lock.join(SaveFolder::diskPath(place.folder + SaveFolder::kLockFile));
     const auto now = std::chrono::steady_clock::now();
     const int waitMs =
-        saves.lastBusy_ && now - *saves.lastBusy_ < std::chrono::milliseconds(kBusyRememberedMs) ? 0 : kLockWaitMs;
-    state_ = saves.lock_.hold(waitMs);
+        place.lastBusy && now - *place.lastBusy < std::chrono::milliseconds(SaveFolder::kBusyRememberedMs) ? 0 : SaveFolder::kLockWaitMs;
+    state_ = place.lock.hold(waitMs);
     // The folder the change is made in, as the lock holds it: one replaced at this very moment is
     // not the change's to go on in (it starts over). Opened to be synced; a folder this copy may
     // not read is still one its files are changed in (and, as ever, not synced).
     if (state_ == LockState::Held) {
-        const std::string folder = Kestra::folderOf(saves.lock_.path());
+        const std::string folder = Kestra::folderOf(place.lock.path());
         folder_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (folder_ < 0)
             folder_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        replaced_ = folder_ < 0 || !saves.lock_.holdsOpened(folder_);
+        replaced_ = folder_ < 0 || !place.lock.holdsOpened(folder_);
         restart_ = restart_ || replaced_;
     }
-    if (saves.lock_.joinedAnew() && !saves.lock_.holdsFolder())
-        saves.newLockFileAt_ = now;
+    if (place.lock.joinedAnew() && !place.lock.holdsFolder())
+        place.newLockFileAt = now;
     if (state_ == LockState::Busy)
-        saves.lastBusy_ = std::chrono::steady_clock::now();
+        place.lastBusy = std::chrono::steady_clock::now();
     else if (state_ == LockState::Held)
-        saves.lastBusy_.reset();
-    if (std::string aside = saves.lock_.takeKeptAside(); !aside.empty()) {
+        place.lastBusy.reset();
+    if (std::string aside = place.lock.takeKeptAside(); !aside.empty()) {
         logf(LogStream::Error, "%s was not a lock file the game can use; it is kept as %s\n",
-             saves.lock_.path().c_str(), aside.c_str());
-        saves.notice_.lockKeptAs = std::move(aside);
+             place.lock.path().c_str(), aside.c_str());
+        place.lockKeptAs = std::move(aside);
     }
     if (state_ == LockState::Busy && waitMs > 0)
         logf(LogStream::Error, "Another copy of the game has held %s for %d ms; nothing is written\n",
-             saves.lock_.path().c_str(), waitMs);
+             place.lock.path().c_str(), waitMs);
     else if (state_ == LockState::Busy)
         logf(LogStream::Error, "Another copy of the game still holds %s (not waited for again); nothing is written\n",
-             saves.lock_.path().c_str());
+             place.lock.path().c_str());
     else if (state_ == LockState::Unavailable)
-        logf(LogStream::Error, "%s cannot be locked (%s); nothing is written\n", saves.lock_.path().c_str(),
-             saves.lock_.problem().c_str());
+        logf(LogStream::Error, "%s cannot be locked (%s); nothing is written\n", place.lock.path().c_str(),
+             place.lock.problem().c_str());
 }
 
-void SavesManager::FolderChange::giveBack()
+void FolderChange::giveBack()
 {
     forgetReads();
     if (folder_ >= 0)
         ::close(std::exchange(folder_, -1));
     if (state_ == LockState::Held)
-        saves_.lock_.release();
+        place_.lock.release();
 }
 
-SaveResult SavesManager::FolderChange::take(uint8_t slot)
+SaveResult FolderChange::take(uint8_t slot)
 {
     if (slot >= GameModeSettings::kSlotCount) {
         logf(LogStream::Error, "There is no slot %u\n", unsigned(slot));
@@ -114,52 +113,52 @@ SaveResult SavesManager::FolderChange::take(uint8_t slot)
     return held() ? SaveResult() : refusal(slot);
 }
 
-bool SavesManager::FolderChange::held() const
+bool FolderChange::held() const
 {
     return taken() && !restart_ && !replaced_;
 }
 
-SaveResult SavesManager::FolderChange::refusal(uint8_t slot) const
+SaveResult FolderChange::refusal(uint8_t slot) const
 {
     SaveResult refused;
-    refused.file = kLockFile;
+    refused.file = SaveFolder::kLockFile;
     refused.slot = slot;
     if (depth_ > 0 && state_ == LockState::Busy) {
         refused.problem = Problem::FolderBusy;
         return refused;
     }
     refused.problem = Problem::NoLock;
-    const Kestra::FolderLock& lock = saves_.lock_;
+    const Kestra::FolderLock& lock = place_.lock;
     refused.detail = replaced_                ? std::string("its folder was moved away or replaced meanwhile")
                      : lock.problem().empty() ? std::string("the folder is not held")
                                               : lock.problem();
     return refused;
 }
 
-bool SavesManager::FolderChange::atPath() const
+bool FolderChange::atPath() const
 {
-    return saves_.lock_.folderAtPath(folder_);
+    return place_.lock.folderAtPath(folder_);
 }
 
-bool SavesManager::FolderChange::stillHeld() const
+bool FolderChange::stillHeld() const
 {
     if (!taken())
         return false;
     if (replaced_ || !atPath())
-        return undoing_ && saves_.lock_.holdsOpened(folder_);
-    return saves_.lock_.stillHeld();
+        return undoing_ && place_.lock.holdsOpened(folder_);
+    return place_.lock.stillHeld();
 }
 
-bool SavesManager::FolderChange::keep()
+bool FolderChange::keep()
 {
     if (!taken())
         return false;
-    Kestra::FolderLock& lock = saves_.lock_;
+    Kestra::FolderLock& lock = place_.lock;
     // What the change made is in its own folder: one moved away or covered meanwhile (found here or
     // by the lock's own looks, which never move the hold to the folder there now) keeps it, and the
     // undo puts it back there while this copy holds that folder; nothing goes on in either.
     bool renewed = false;
-    const LockState kept = replaced_ || !atPath() ? LockState::Moved : lock.keep(kLockWaitMs, renewed);
+    const LockState kept = replaced_ || !atPath() ? LockState::Moved : lock.keep(SaveFolder::kLockWaitMs, renewed);
     if (kept == LockState::Moved) {
         if (!replaced_)
             logf(LogStream::Error, "%s was moved away or replaced while this copy changed it; the change goes no further\n",
@@ -174,7 +173,7 @@ bool SavesManager::FolderChange::keep()
     state_ = kept;
     if (renewed) {
         logf(LogStream::Error, "%s was replaced while this copy held it; the folder is held again\n", lock.path().c_str());
-        saves_.newLockFileAt_ = std::chrono::steady_clock::now();
+        place_.newLockFileAt = std::chrono::steady_clock::now();
         // Another copy may have held the folder meanwhile: what it changed counts.
         if (!readsStillHold())
             renewed_ = true;
@@ -188,7 +187,7 @@ bool SavesManager::FolderChange::keep()
     return true;
 }
 
-bool SavesManager::FolderChange::readsStillHold()
+bool FolderChange::readsStillHold()
 {
     const std::optional<SettingsRead> settingsBefore = settingsRead_;
     const auto slotsBefore = slotReads_;
@@ -206,41 +205,41 @@ bool SavesManager::FolderChange::readsStillHold()
     return true;
 }
 
-void SavesManager::FolderChange::forgetReads()
+void FolderChange::forgetReads()
 {
     settingsRead_.reset();
     slotReads_ = {};
     merged.reset();
 }
 
-void SavesManager::FolderChange::forgetReadOf(const std::string& path)
+void FolderChange::forgetReadOf(const std::string& path)
 {
     // What was merged of the reads goes with them, but for the slot the merge left to the change.
-    if (path == saves_.settingsPath() || path == saves_.diskPath(saves_.settingsPath())) {
+    if (path == place_.settingsPath() || path == SaveFolder::diskPath(place_.settingsPath())) {
         settingsRead_.reset();
         merged.reset();
     }
     for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot)
-        if (path == saves_.slotPath(slot) || path == saves_.diskPath(saves_.slotPath(slot))) {
+        if (path == place_.slotPath(slot) || path == SaveFolder::diskPath(place_.slotPath(slot))) {
             slotReads_[slot].reset();
             if (merged && merged->changing != slot)
                 merged.reset();
         }
 }
 
-const SavesManager::FolderChange::SettingsRead& SavesManager::FolderChange::settings()
+const FolderChange::SettingsRead& FolderChange::settings()
 {
     if (settingsRead_ && held())
         return *settingsRead_;
     SettingsRead read;
-    const std::string path = saves_.diskPath(saves_.settingsPath());
+    const std::string path = SaveFolder::diskPath(place_.settingsPath());
     read.got = this->read(path, kMaxSettingsSize, read.bytes, &read.problem, &read.error);
     read.present = read.got != Kestra::DiskFileResult::Missing || has(path);
     settingsRead_ = std::move(read);
     return *settingsRead_;
 }
 
-SavesManager::LoadResult SavesManager::FolderChange::readSlot(uint8_t slot, std::vector<uint8_t>& image, int* error)
+LoadResult FolderChange::readSlot(uint8_t slot, std::vector<uint8_t>& image, int* error)
 {
     image.clear();
     if (error)
@@ -256,7 +255,7 @@ SavesManager::LoadResult SavesManager::FolderChange::readSlot(uint8_t slot, std:
     }
     LoadResult result = LoadResult::Ok;
     int why = 0;
-    const Kestra::DiskFileResult got = read(saves_.diskPath(saves_.slotPath(slot)), kSlotSize, image, nullptr, &why);
+    const Kestra::DiskFileResult got = read(SaveFolder::diskPath(place_.slotPath(slot)), SaveFolder::kSlotSize, image, nullptr, &why);
     // A reason that says nothing of what the file holds (a permission, say) is kept to be told.
     if (!cannotBeRead(got, why))
         why = 0;
@@ -269,21 +268,21 @@ SavesManager::LoadResult SavesManager::FolderChange::readSlot(uint8_t slot, std:
     case Kestra::DiskFileResult::NotAFile:
     case Kestra::DiskFileResult::Unreadable: result = LoadResult::Unreadable; break;
     }
-    if (result == LoadResult::Ok && image.size() != kSlotSize)
+    if (result == LoadResult::Ok && image.size() != SaveFolder::kSlotSize)
         result = LoadResult::WrongSize;
     if (held())
         kept = SlotRead{result, image, why};
     return result;
 }
 
-SavesManager::LoadResult SavesManager::FolderChange::readSlotAgain(uint8_t slot, std::vector<uint8_t>& image)
+LoadResult FolderChange::readSlotAgain(uint8_t slot, std::vector<uint8_t>& image)
 {
     if (slot < GameModeSettings::kSlotCount)
         slotReads_[slot].reset();
     return readSlot(slot, image);
 }
 
-Kestra::DiskFileResult SavesManager::FolderChange::read(const std::string& path, size_t maxBytes,
+Kestra::DiskFileResult FolderChange::read(const std::string& path, size_t maxBytes,
                                                         std::vector<uint8_t>& bytes, std::string* problem,
                                                         int* error) const
 {
@@ -302,12 +301,12 @@ Kestra::DiskFileResult SavesManager::FolderChange::read(const std::string& path,
     return got;
 }
 
-bool SavesManager::FolderChange::has(const std::string& path) const
+bool FolderChange::has(const std::string& path) const
 {
     return folder_ >= 0 ? Kestra::somethingIn(folder_, Kestra::nameOf(path)) : Kestra::somethingAt(path);
 }
 
-bool SavesManager::FolderChange::noFileBehind(const std::string& path) const
+bool FolderChange::noFileBehind(const std::string& path) const
 {
     // What a link leads to counts.
     struct stat behind {};
@@ -316,7 +315,7 @@ bool SavesManager::FolderChange::noFileBehind(const std::string& path) const
     return looked != 0 ? errno == ENOENT || errno == ENOTDIR || errno == ELOOP : !S_ISREG(behind.st_mode);
 }
 
-SaveResult SavesManager::FolderChange::write(const std::string& path, const std::vector<uint8_t>& bytes,
+SaveResult FolderChange::write(const std::string& path, const std::vector<uint8_t>& bytes,
                                              bool* replaced, bool decides)
 {
     if (replaced)
@@ -347,8 +346,8 @@ SaveResult SavesManager::FolderChange::write(const std::string& path, const std:
                                         },
                                         [&] {
                                             const bool still = stillHeld();
-                                            if (still && beforeRename_)
-                                                beforeRename_(path);
+                                            if (still && place_.beforeRename)
+                                                place_.beforeRename(path);
                                             return still;
                                         }) == Kestra::FileOk;
     if (!done)
@@ -372,7 +371,7 @@ SaveResult SavesManager::FolderChange::write(const std::string& path, const std:
     return {};
 }
 
-std::string SavesManager::FolderChange::moveAside(const std::string& path, const char* suffix, bool rotate,
+std::string FolderChange::moveAside(const std::string& path, const char* suffix, bool rotate,
                                                   std::string* why)
 {
     if (!keep()) {
@@ -389,7 +388,7 @@ std::string SavesManager::FolderChange::moveAside(const std::string& path, const
     return aside.empty() ? aside : path.substr(0, path.size() - name.size()) + aside;
 }
 
-bool SavesManager::FolderChange::rename(const std::string& from, const std::string& to)
+bool FolderChange::rename(const std::string& from, const std::string& to)
 {
     if (!keep())
         return false;
@@ -398,7 +397,7 @@ bool SavesManager::FolderChange::rename(const std::string& from, const std::stri
     return ::renameat(folder_, Kestra::nameOf(from).c_str(), folder_, Kestra::nameOf(to).c_str()) == 0;
 }
 
-bool SavesManager::FolderChange::remove(const std::string& path)
+bool FolderChange::remove(const std::string& path)
 {
     if (!keep())
         return false;
@@ -406,7 +405,7 @@ bool SavesManager::FolderChange::remove(const std::string& path)
     return ::unlinkat(folder_, Kestra::nameOf(path).c_str(), 0) == 0;
 }
 
-bool SavesManager::FolderChange::makeEmpty(const std::string& path)
+bool FolderChange::makeEmpty(const std::string& path)
 {
     if (!keep())
         return false;
@@ -419,15 +418,15 @@ bool SavesManager::FolderChange::makeEmpty(const std::string& path)
     return true;
 }
 
-std::optional<SavesManager::FolderChange::ListBefore> SavesManager::FolderChange::listAsItStands(const std::string& path)
+std::optional<FolderChange::ListBefore> FolderChange::listAsItStands(const std::string& path)
 {
-    if (listBefore_ || undoing_ || (path != saves_.settingsPath() && path != saves_.diskPath(saves_.settingsPath())))
+    if (listBefore_ || undoing_ || (path != place_.settingsPath() && path != SaveFolder::diskPath(place_.settingsPath())))
         return std::nullopt;
     const SettingsRead& read = settings();
-    return ListBefore{read.present, read.got == Kestra::DiskFileResult::Opened, read.bytes, saves_.synced_};
+    return ListBefore{read.present, read.got == Kestra::DiskFileResult::Opened, read.bytes, place_.synced};
 }
 
-void SavesManager::FolderChange::undo()
+void FolderChange::undo()
 {
     undoing_ = true;
     if (!listBefore_)
@@ -435,8 +434,8 @@ void SavesManager::FolderChange::undo()
     // This copy's base goes back with the file: the list it wrote is no longer on the disk.
     const ListBefore before = std::move(*listBefore_);
     listBefore_.reset();
-    saves_.synced_ = before.synced;
-    const std::string path = saves_.diskPath(saves_.settingsPath());
+    place_.synced = before.synced;
+    const std::string path = SaveFolder::diskPath(place_.settingsPath());
     const bool putBack = before.read      ? write(path, before.bytes, nullptr, false).problem == Problem::None
                          : !before.present ? remove(path)
                                            : false;

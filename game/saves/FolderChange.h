@@ -2,7 +2,9 @@
 #pragma once
 #include "engine/files/FolderLock.h"
 #include "engine/files/RegularFile.h"
-#include "game/saves/SavesManager.h"
+#include "game/framework/GameModeSettings.h"
+#include "game/saves/SaveFolder.h"
+#include "game/saves/SaveResult.h"
 
 #include <array>
 #include <cerrno>
@@ -11,12 +13,12 @@
 #include <string>
 #include <vector>
 
-// Owned by the transaction that makes it (asOneChange makes one per attempt) and handed to each of
-// its steps; nothing of it outlives the change. The service keeps what lasts between changes (the
-// lock, when another copy was last found busy, the list as last synced).
-class SavesManager::FolderChange {
+// Owned by the transaction that makes it (the save service makes one per attempt) and handed to
+// each of its steps; nothing of it outlives the change. What lasts between changes (the lock, when
+// another copy was last found busy, the list as last synced) is the folder's (SaveFolder).
+class FolderChange {
 public:
-    explicit FolderChange(SavesManager& saves) : saves_(saves) {}
+    explicit FolderChange(SaveFolder& place) : place_(place) {}
     ~FolderChange();
     FolderChange(const FolderChange&) = delete;
     FolderChange& operator=(const FolderChange&) = delete;
@@ -163,7 +165,7 @@ private:
     void forgetReads();
     void forgetReadOf(const std::string& path);
 
-    SavesManager& saves_;
+    SaveFolder& place_;
     // How many holds are open in the change, and what the first found.
     int depth_ = 0;
     Kestra::FolderLock::State state_ = Kestra::FolderLock::State::Unavailable;

@@ -31,7 +31,7 @@ SaveResult cannotReadSlot(const std::string& path, uint8_t slot, int error)
 SavesManager::SaveChange::SaveChange(SavesManager& saves, FolderChange& change, uint8_t slot, uint8_t own)
     : saves_(saves), change_(change), settings_(*GameModeSettings::instance()), slot_(slot), own_(own),
       path_(saves.diskPath(saves.slotPath(slot))), shown_(settings_.slot(slot)),
-      describedHere_(saves.synced_.empty() || GameModeSettings::slotInRecord(saves.synced_, slot) != shown_)
+      describedHere_(saves.place_.synced.empty() || GameModeSettings::slotInRecord(saves.place_.synced, slot) != shown_)
 {
 }
 
@@ -156,7 +156,7 @@ SaveResult SavesManager::SaveChange::confirm()
     // have let another copy in, whose save then stands; one still holding a lock file replaced since
     // may have checked its hold just before: its save is waited for, then the slot read. One that
     // outlasts the wait may still put its game in the slot: this save is not told saved then.
-    if (!saves_.lock_.holdsFolder() && !Kestra::waitForReplacements(path_, kLockWaitMs)) {
+    if (!saves_.place_.lock.holdsFolder() && !Kestra::waitForReplacements(path_, kLockWaitMs)) {
         logf(LogStream::Error, "Could not save the game: another copy is still replacing %s\n", path_.c_str());
         return refusal(Problem::OtherCopySaved);
     }
@@ -333,7 +333,7 @@ SaveResult SavesManager::DeleteChange::undo(SaveResult failed)
     return failed;
 }
 
-SavesManager::LoadChange::LoadChange(SavesManager& saves, uint8_t slot) : saves_(saves), slot_(slot), change_(saves)
+SavesManager::LoadChange::LoadChange(SavesManager& saves, uint8_t slot) : saves_(saves), slot_(slot), change_(saves.place_)
 {
     if (saves_.sideRecord())
         saves_.sideRecord()->beginLoad();

@@ -30,12 +30,6 @@ Kestra::FilesystemManager* files()
 }
 
 
-std::string diskPathOf(const std::string& path)
-{
-    Kestra::FilesystemManager* fs = files();
-    return fs ? fs->diskPath(path) : path;
-}
-
 
 using SaveResult = SavesManager::SaveResult;
 using Problem = SaveResult::Problem;
@@ -98,29 +92,6 @@ extern "C" const bool meridanSavesServiceNamed =
 SavesManager::SavesManager() = default;
 SavesManager::~SavesManager() = default;
 
-// What a system error number means to a save.
-SaveResult SavesManager::failureOf(const std::string& path, int error)
-{
-    SaveResult result;
-    result.file = Kestra::nameOf(path);
-    result.detail = std::strerror(error);
-    switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: result.problem = Problem::DiskFull; break;
-    case EACCES:
-    case EPERM:
-    case EROFS: result.problem = Problem::NotAllowed; break;
-    case EISDIR:
-    case ENOTDIR:
-    case ENOTEMPTY:
-    case EEXIST:
-    case ELOOP: result.problem = Problem::InTheWay; break;
-    default: result.problem = Problem::Failed; break;
-    }
-    return result;
-}
-
 uint32_t SavesManager::checksumOf(const std::vector<uint8_t>& image)
 {
     return SlotStamp::crc32(image.data(), image.size());
@@ -155,49 +126,40 @@ void SavesManager::init()
     std::vector<std::string> written = {kSettingsFile, kVolumesFile, kLastPlayedFile};
     for (uint8_t slot = 0; slot < GameModeSettings::kSlotCount; ++slot)
         for (const std::string& path : {slotPath(slot), sidePaths(slot)[0], sidePaths(slot)[1]})
-            written.push_back(path.substr(folder_.size()));
-    lock_.sweepTemporariesOf(std::move(written));
+            written.push_back(path.substr(place_.folder.size()));
+    place_.lock.sweepTemporariesOf(std::move(written));
     std::string documents = Kestra::Platform::documentsFolder();
-    folder_ = documents.empty() ? std::string() : documents + kFolderBelowDocuments;
+    place_.folder = documents.empty() ? std::string() : documents + kFolderBelowDocuments;
     // The folder is made first, so that copies started on a first run are told of each other.
-    makeFolder();
+    place_.makeFolder();
     // Copies on other computers are kept apart only by the network file system's own locks on the
     // lock file (the folder's own locks are each computer's alone there).
-    if (const char* network = Kestra::networkFileSystemOf(diskPath(folder_)))
+    if (const char* network = Kestra::networkFileSystemOf(diskPath(place_.folder)))
         logf(LogStream::Error,
              "The saves folder %s is on a network file system (%s): the lock file alone holds it, and copies of "
              "the game on other computers share it safely only where it keeps file locks across them; where no "
              "lock can be had, nothing is written there\n",
-             diskPath(folder_).c_str(), network);
-    otherCopyRunning_ = lock_.join(diskPath(folder_ + kLockFile));
+             diskPath(place_.folder).c_str(), network);
+    otherCopyRunning_ = place_.lock.join(diskPath(place_.folder + kLockFile));
     if (otherCopyRunning_)
-        logf(LogStream::Error, "Another copy of the game is running on %s\n", diskPath(folder_).c_str());
+        logf(LogStream::Error, "Another copy of the game is running on %s\n", diskPath(place_.folder).c_str());
     initialised_ = true;
     // Read with the folder held when it can be; the volumes first, since a damaged
     // "settings.sav" is written afresh with them.
-    FolderChange change(*this);
+    FolderChange change(place_);
     const FolderChange::Hold hold(change);
     loadVolumes(change);
     loadLastPlayed(change);
     loadSettings(change);
-    synced_ = GameModeSettings::instance()->record();
+    place_.synced = GameModeSettings::instance()->record();
     ownSaves_ = {};
-}
-
-void SavesManager::makeFolder()
-{
-    if (folder_.empty())
-        return;
-    const std::string path = diskPath(folder_.substr(0, folder_.size() - 1));
-    if (!Kestra::somethingAt(path) && Kestra::FolderLock::locksWorkIn(path))
-        Kestra::Platform::createFolders(path);
 }
 
 bool SavesManager::anotherMayHoldOldLock() const
 {
     // Held with the folder itself locked, no copy can be half-way through a change.
-    return !lock_.holdsFolder() && newLockFileAt_ &&
-           std::chrono::steady_clock::now() - *newLockFileAt_ < std::chrono::milliseconds(kChangeMs);
+    return !place_.lock.holdsFolder() && place_.newLockFileAt &&
+           std::chrono::steady_clock::now() - *place_.newLockFileAt < std::chrono::milliseconds(kChangeMs);
 }
 
 template <typename Attempt>
@@ -208,33 +170,24 @@ SaveResult SavesManager::asOneChange(Attempt attempt)
     // that starts over has read the folder in between, which the player has not been shown.
     GameModeSettings* settings = GameModeSettings::instance();
     const GameModeSettings::SlotsAndHints shown = settings->slotsAndHints();
-    const std::vector<uint8_t> synced = synced_;
+    const std::vector<uint8_t> synced = place_.synced;
     for (int tries = 1;; ++tries) {
         // Each attempt is a change of its own: its hold, its reads, whether it is to start over.
-        FolderChange change(*this);
+        FolderChange change(place_);
         SaveResult result = attempt(change);
         if (!change.toStartOver() || tries == kAttempts)
             return result;
         logf(LogStream::Error, "The change is made again from what the folder holds now\n");
         settings->restoreSlotsAndHints(shown);
-        synced_ = synced;
+        place_.synced = synced;
     }
-}
-
-std::string SavesManager::slotPath(uint8_t slot) const
-{
-    return folder_ + "slot" + std::to_string(unsigned(slot)) + ".sav";
-}
-
-std::string SavesManager::diskPath(const std::string& path) const
-{
-    return diskPathOf(path);
 }
 
 SavesManager::SettingsNotice SavesManager::takeSettingsNotice()
 {
     SettingsNotice notice = notice_;
     notice_ = {};
+    notice.lockKeptAs = std::exchange(place_.lockKeptAs, std::string());
     // The saved games are counted as the list now shows them, once the change that found the
     // damage is done (or undone).
     if (notice.damaged)
@@ -244,7 +197,7 @@ SavesManager::SettingsNotice SavesManager::takeSettingsNotice()
 
 std::array<std::string, 2> SavesManager::sidePaths(uint8_t slot) const
 {
-    const std::string first = folder_ + "slot" + std::to_string(unsigned(slot)) + ".ai";
+    const std::string first = place_.folder + "slot" + std::to_string(unsigned(slot)) + ".ai";
     return {first, first + "2"};
 }
 
@@ -351,7 +304,7 @@ SaveResult SavesManager::clearSlotOnce(FolderChange& change, uint8_t slot)
 
 bool SavesManager::holdsAnotherGame(uint8_t slot)
 {
-    FolderChange change(*this);
+    FolderChange change(place_);
     return holdsAnotherGame(change, slot);
 }
 
@@ -371,7 +324,7 @@ void SavesManager::loadVolumes(const FolderChange& change)
 {
     SoundsManager* sounds = SoundsManager::existing();
     syncedVolumes_ = {SoundsManager::kMusicVolume, SoundsManager::kEffectVolume};
-    const std::string path = diskPath(folder_ + kVolumesFile);
+    const std::string path = diskPath(place_.folder + kVolumesFile);
     std::vector<uint8_t> bytes;
     std::string problem;
     int error = 0;
@@ -402,7 +355,7 @@ void SavesManager::loadVolumes(const FolderChange& change)
 void SavesManager::loadLastPlayed(const FolderChange& change)
 {
     syncedLastPlayed_ = GameModeSettings::kNoSlot;
-    const std::string path = diskPath(folder_ + kLastPlayedFile);
+    const std::string path = diskPath(place_.folder + kLastPlayedFile);
     std::vector<uint8_t> bytes;
     std::string problem;
     int error = 0;
@@ -431,7 +384,7 @@ bool SavesManager::saveLastPlayed(FolderChange& change)
         return true;
     std::vector<uint8_t> bytes(kLastPlayedMarker, kLastPlayedMarker + 4);
     bytes.push_back(slot);
-    if (change.write(folder_ + kLastPlayedFile, bytes, nullptr, false).problem != Problem::None)
+    if (change.write(place_.folder + kLastPlayedFile, bytes, nullptr, false).problem != Problem::None)
         return false;
     syncedLastPlayed_ = slot;
     return true;
@@ -454,7 +407,7 @@ bool SavesManager::saveVolumes(FolderChange& change)
     if (syncedVolumes_ == volumes)
         return true;
     const std::vector<uint8_t> bytes = volumesRecord(volumes);
-    if (change.write(folder_ + kVolumesFile, bytes).problem != Problem::None)
+    if (change.write(place_.folder + kVolumesFile, bytes).problem != Problem::None)
         return false;
     syncedVolumes_ = volumes;
     return true;
@@ -598,7 +551,7 @@ void SavesManager::stampLoadedSave(uint8_t slot, const std::vector<uint8_t>& ima
     // saved there since.
     if (computersOnly_ || SlotStamp::read(image, existing) != SlotStamp::State::None || !stamp.describesGame())
         return;
-    FolderChange change(*this);
+    FolderChange change(place_);
     const FolderChange::Hold hold(change);
     std::vector<uint8_t> onDisk;
     if (!change.held() || change.readSlot(slot, onDisk) != LoadResult::Ok || onDisk != image)

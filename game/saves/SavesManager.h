@@ -5,6 +5,8 @@
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/SlotSideRecord.h"
 #include "game/framework/SoundsManager.h"
+#include "game/saves/SaveFolder.h"
+#include "game/saves/SaveResult.h"
 
 #include <array>
 #include <bitset>
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+class FolderChange;
 class Player;
 struct SlotStamp;
 
@@ -48,45 +51,10 @@ public:
     virtual bool finish(const std::vector<uint8_t>& image) = 0;
 };
 
-// What became of a save: done, or why not and which file was at fault.
-struct SaveResult {
-    enum class Problem {
-        None,
-        NoSuchSlot,      // a slot number above 5
-        DoesNotFit,      // the campaign does not fit the slot's image (said on stderr)
-        FolderBusy,      // another copy of the game held the folder for longer than the wait
-        NoLock,          // the folder could not be locked ("saves.lock", why in `detail`): nothing is written
-        OtherCopySaved,  // the slot holds a game another copy saved, which this save would replace
-        PutBack,         // the slot's file is a save the list does not describe (an older file put back)
-        SlotChanged,     // a deletion: the slot holds another game than the one shown
-        DiskFull,
-        NotAllowed,      // the folder or the file may not be written
-        InTheWay,        // a folder or another thing that is not a file stands at the file's name
-        Failed,          // another failure of the system's, in `detail`
-    };
-    Problem problem = Problem::None;
-    std::string file;    // the file at fault, by its name in the game's folder ("slot1.sav")
-    std::string detail;  // the system's words
-    uint8_t slot = 0;
-    // Options and hints that could not be written yet: they are kept and go with the next write.
-    bool pending = false;
-    // Where the campaign goes on after the save (the slot its autosave writes): the slot saved,
-    // or for a Save-menu copy the campaign's own; after a save that did not go through, the slot
-    // it had. The screen that saved applies it (GameModeSettings::setCurrentSlot).
-    uint8_t campaignSlot = GameModeSettings::kNoSlot;
-    explicit operator bool() const { return problem == Problem::None; }
-};
-// A save the player asked for knowing what it replaces.
-struct SaveIntent {
-    // The player agreed to replace the game the slot showed (the menu's "Replace?"): a game
-    // another copy saved there since is still not replaced.
-    bool replacingShown = false;
-};
-
 class SavesManager : public Kestra::Singleton<SavesManager> {
 public:
     // The slot image: fixed regions, bytes outside the records zero.
-    static constexpr size_t kSlotSize = 2886;
+    static constexpr size_t kSlotSize = SaveFolder::kSlotSize;
     static constexpr size_t kParamsOffset = 60;
     static constexpr size_t kCitiesOffset = 100;
     static constexpr size_t kArmiesOffset = 744;
@@ -98,7 +66,7 @@ public:
     static constexpr size_t kMinSettingsSize = (GameModeSettings::kUsedBits + 7) / 8;
     // Where the game's files live, below the user's data folder.
     static constexpr const char* kFolderBelowDocuments = "/My Games/MERIDAN Velmo Dunmarrow Demo/";
-    static constexpr const char* kSettingsFile = "settings.sav";
+    static constexpr const char* kSettingsFile = SaveFolder::kSettingsFile;
     // The music and effect volumes, which "settings.sav" has no room for: "MVV1", then the two as
     // 32-bit floats (little-endian) from 0 to 1.
     static constexpr const char* kVolumesFile = "volumes.sav";
@@ -108,13 +76,13 @@ public:
     static constexpr const char* kLastPlayedFile = "lastplayed.sav";
     static constexpr size_t kLastPlayedSize = 5;
     // The file every copy of the game running on the folder locks (FolderLock); never written.
-    static constexpr const char* kLockFile = "saves.lock";
+    static constexpr const char* kLockFile = SaveFolder::kLockFile;
     // How long a taking of the folder waits for another copy of the game to finish with it: the
     // main thread waits, so no longer than the window may stand still.
-    static constexpr int kLockWaitMs = 500;
+    static constexpr int kLockWaitMs = SaveFolder::kLockWaitMs;
     // A taking of the folder that comes this soon after one that found another copy busy with
     // it tries once, without waiting again: the window has just stood still for it.
-    static constexpr int kBusyRememberedMs = 1000;
+    static constexpr int kBusyRememberedMs = SaveFolder::kBusyRememberedMs;
     // Where the folder itself cannot be locked (the lock file alone holds it): for how long after
     // this copy joined a lock file that replaced the one it had, a copy still holding the old one
     // is taken to be possibly half-way through a change, so that a save it left half-way is not
@@ -125,18 +93,11 @@ public:
     using SaveResult = ::SaveResult;
     using SaveIntent = ::SaveIntent;
 
-    enum class LoadResult {
-        Ok,
-        NoSuchSlot,   // a slot number above 5
-        Missing,      // no slot file
-        WrongSize,    // not exactly 2,886 bytes
-        Unreadable,   // the file could not be read
-        Damaged,      // a record of the image does not fit the campaign being loaded
-    };
+    using LoadResult = ::LoadResult;
     // What went wrong, in a few words.
     static const char* describe(LoadResult result);
     // What a system error number means to a change of the folder's file at `path`.
-    static SaveResult failureOf(const std::string& path, int error);
+    static SaveResult failureOf(const std::string& path, int error) { return ::failureOf(path, error); }
     // The checksum a slot file is known by.
     static uint32_t checksumOf(const std::vector<uint8_t>& image);
 
@@ -152,8 +113,8 @@ public:
     bool initialised() const { return initialised_; }
     // Whether another copy of the game was running on the folder when this one began.
     bool otherCopyRunning() const { return otherCopyRunning_; }
-    std::string settingsPath() const { return folder_ + kSettingsFile; }
-    std::string slotPath(uint8_t slot) const;
+    std::string settingsPath() const { return place_.settingsPath(); }
+    std::string slotPath(uint8_t slot) const { return place_.slotPath(slot); }
     // The slot's side record: what the slot's format cannot hold but the next rounds depend on
     // (the random generators, the computer players' and armies' working memory). It names the
     // image it was written with; without it, or with another one's, a slot loads as it always
@@ -274,8 +235,6 @@ public:
 
 private:
     friend struct SavesPeer;
-    // One change of the folder, from its hold to its last write or its undo (FolderChange.h).
-    class FolderChange;
     // Who writes the campaign into the slot images and restores it (setCampaignImage).
     static CampaignSlotImage* campaignImage();
     // What the game's slot holds for this copy: the checksum of the slot file as this copy last
@@ -347,10 +306,7 @@ private:
     void keepOnlySide(FolderChange& change, uint8_t slot, const std::string& own);
     // Stamps a save from before stamps that has just loaded whole (finishLoad).
     void stampLoadedSave(uint8_t slot, const std::vector<uint8_t>& image);
-    std::string diskPath(const std::string& path) const;
-    // The game's folder made when missing, unless no file could be locked there: before the
-    // folder is held, nothing is changed on a file system without locks.
-    void makeFolder();
+    std::string diskPath(const std::string& path) const { return SaveFolder::diskPath(path); }
     // The settings and "settings.sav" brought together (saveSettings, refreshSlots); with
     // `write`, the file replaced by the record both make. Called with the folder held.
     // Every slot but `changing` takes the description its file's stamp holds (followStamps).
@@ -381,9 +337,6 @@ private:
     // One continue of a slot's game: read and checked with the folder held, restored after giving
     // it back, finished once the AI knows the map, and stamped when saved before stamps.
     class LoadChange;
-    // The tests' seam: called in each write once the folder was checked for the last time, just
-    // before the new file (by its path in the game) takes its place.
-    static inline std::function<void(const std::string&)> beforeRename_;
     // Held through a lock file that replaced this copy's a moment ago (within kChangeMs), the
     // folder may still be held by a copy through the old one, half-way through its change.
     bool anotherMayHoldOldLock() const;
@@ -408,23 +361,14 @@ private:
     SettingsNotice notice_;
     // Why the last damaged list could not be kept aside, as a write refused for it tells.
     SaveResult keptAsideFailure_;
-    std::string folder_;
+    // The folder, its lock and what changes of it share.
+    SaveFolder place_;
     // For campaigns played by computer players only (the game never sets it; a test does): such a
     // campaign is saved with no human in its header, and a load makes nobody human and restores a
     // computer record for every player.
     bool computersOnly_ = false;
     bool initialised_ = false;
-    Kestra::FolderLock lock_;
-    // When this copy last joined a lock file that replaced the one it had open (at a taking, or
-    // before a write under one): a copy still holding the old one may be half-way through a change
-    // for as long as one takes (kChangeMs).
-    std::optional<std::chrono::steady_clock::time_point> newLockFileAt_;
-    // When a taking last found another copy busy with the folder; empty once one held it since.
-    std::optional<std::chrono::steady_clock::time_point> lastBusy_;
     bool otherCopyRunning_ = false;
-    // The settings record as this copy last read or wrote "settings.sav" (the base of what it
-    // changed since); empty before the first read.
-    std::vector<uint8_t> synced_;
     // The checksum of each slot file as this copy last wrote or loaded it.
     std::array<std::optional<uint32_t>, GameModeSettings::kSlotCount> ownSaves_{};
     // The volumes as "volumes.sav" has them (or the defaults), as this copy last read or wrote it.

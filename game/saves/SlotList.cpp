@@ -18,7 +18,7 @@ using Problem = SaveResult::Problem;
 
 void SavesManager::loadSettings()
 {
-    FolderChange change(*this);
+    FolderChange change(place_);
     loadSettings(change);
 }
 
@@ -27,10 +27,7 @@ void SavesManager::loadSettings(FolderChange& change)
     // Held once for the reading and whatever it writes (inside init, without a second wait).
     const FolderChange::Hold hold(change);
     GameModeSettings* settings = GameModeSettings::instance();
-    // What the lock found stays to be told.
-    std::string lockKeptAs = std::move(notice_.lockKeptAs);
     notice_ = {};
-    notice_.lockKeptAs = std::move(lockKeptAs);
     const std::string path = diskPath(settingsPath());
     const FolderChange::SettingsRead read = change.settings();
     const Kestra::DiskFileResult got = read.got;
@@ -112,8 +109,8 @@ bool SavesManager::takeStampDescription(uint8_t slot, const std::vector<uint8_t>
 void SavesManager::takeFolderDescription(uint8_t slot, const GameModeSettings::Slot& described)
 {
     GameModeSettings::instance()->setSlot(slot, described);
-    if (!synced_.empty())
-        GameModeSettings::putSlotInRecord(synced_, slot, described);
+    if (!place_.synced.empty())
+        GameModeSettings::putSlotInRecord(place_.synced, slot, described);
 }
 
 bool SavesManager::takeMissingFile(const FolderChange& change, uint8_t slot)
@@ -157,7 +154,7 @@ bool SavesManager::correctFromStamp(uint8_t slot, LoadResult* file)
             *file = LoadResult::NoSuchSlot;
         return false;
     }
-    FolderChange change(*this);
+    FolderChange change(place_);
     const FolderChange::Hold hold(change);
     std::vector<uint8_t> image;
     const LoadResult read = change.readSlot(slot, image);
@@ -229,7 +226,7 @@ bool SavesManager::recoverDamagedList(FolderChange& change, const std::string& w
             saveSettings(change);
     } else {
         // Nothing of the damaged file is merged: the list is this copy's and the stamps'.
-        synced_ = settings->record();
+        place_.synced = settings->record();
     }
     return true;
 }
@@ -259,8 +256,8 @@ GameModeSettings::Merge SavesManager::mergeWithFolder(FolderChange& change, cons
                                                       int changing)
 {
     GameModeSettings* settings = GameModeSettings::instance();
-    const std::vector<uint8_t> theirs = synced_.empty() ? std::vector<uint8_t>() : settingsOnDisk(change);
-    GameModeSettings::Merge merged = GameModeSettings::mergeRecords(synced_, mine, theirs.empty() ? mine : theirs);
+    const std::vector<uint8_t> theirs = place_.synced.empty() ? std::vector<uint8_t>() : settingsOnDisk(change);
+    GameModeSettings::Merge merged = GameModeSettings::mergeRecords(place_.synced, mine, theirs.empty() ? mine : theirs);
     if (merged.held != mine)
         settings->readSlotsAndHints(merged.held);
     // The stamps are the truth of what each slot holds: the list shown and written follows them.
@@ -333,8 +330,8 @@ SaveResult SavesManager::syncSettings(FolderChange& change, bool write, bool* re
     if (!write) {
         // What this copy changed stays to be written until a write puts it on disk; the rest is as
         // the file has it, or as the stamps have it: what they describe is no change of this copy's.
-        if (!synced_.empty())
-            synced_ = merged->pending;
+        if (!place_.synced.empty())
+            place_.synced = merged->pending;
         if (change.held())
             change.merged = FolderChange::MergedList{std::move(*merged), settings->slotsAndHints(), changing};
         return {};
@@ -348,9 +345,9 @@ SaveResult SavesManager::syncSettings(FolderChange& change, bool write, bool* re
         return syncSettings(change, write, replaced, changing);
     }
     if (written.problem == Problem::None)
-        synced_ = merged->held;
-    else if (!synced_.empty())
-        synced_ = merged->pending;
+        place_.synced = merged->held;
+    else if (!place_.synced.empty())
+        place_.synced = merged->pending;
     return written;
 }
 
@@ -389,7 +386,7 @@ int SavesManager::listedSlots()
 
 void SavesManager::refreshSlots()
 {
-    FolderChange change(*this);
+    FolderChange change(place_);
     const FolderChange::Hold hold(change);
     syncSettings(change, false);
 }

@@ -2,12 +2,12 @@
 # The shipped programs carry no test seam a player's environment could trip or that acts as a test
 # asked: they read no variable of the tests' (MERIDAN_...), hold no code built from a source of the
 # tests' folder (the frame hold of game_held_frames, a kit), and call none of the hooks only tests
-# set (the swap hold, the log sink, the folder lock's byte locks and network file systems).
+# set (the swap hold, the log sink, the folder lock's byte locks, network file systems and looks).
 #   no-test-seams.sh <program>...
 # What a program was built from is read from its debug information; a program without it cannot be
 # checked for that, and the test is skipped (status 77) rather than passed.
 status=0
-hooks='setSwapHold|setLogSink|setByteLocks|setNetworkFileSystemOf'
+hooks='setSwapHold|setLogSink|setByteLocks|setNetworkFileSystemOf|watchLooks'
 for program in "$@"; do
   found=$(grep -a -o 'MERIDAN_[A-Z_]*' "$program" | sort -u | tr '\n' ' ')
   if [ -n "$found" ]; then
