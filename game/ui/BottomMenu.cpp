@@ -9,6 +9,8 @@
 #include "game/framework/LayersManager.h"
 #include "game/framework/SoundsManager.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr uint16_t kAreaFrame = 5;
@@ -170,8 +172,9 @@ bool BottomMenu::handleInput()
     updateHover(input.pointerPosition.x, input.pointerPosition.y);
     const float x = input.buttonPosition.x, y = input.buttonPosition.y;
     // Every press decides anew: one outside the area disarms a bar whose release went elsewhere.
+    // A bar that shows no button has no area: what stands there (the map) takes the press.
     if (input.leftPressed())
-        armed = containsPoint(x, y);
+        armed = std::any_of(used.begin(), used.end(), [](bool u) { return u; }) && containsPoint(x, y);
     if (input.leftReleased() && armed) {
         armed = false;
         if (const int hit = buttonAt(x, y); hit >= 0) {

@@ -30,6 +30,7 @@
 #include "tests/game/ai/AIWorldFixture.h"
 #include "tests/game/campaign/AnswerPlayerCard.h"
 #include "tests/game/campaign/CampaignWindowKit.h"
+#include "tests/game/campaign/MapOnXServerKit.h"
 #include "tests/game/framework/PlayerPointerKit.h"
 #include "tests/support/Deadlines.h"
 #include "tests/support/LogCapture.h"
@@ -62,63 +63,10 @@ size_t unitsInWorld(int tribeKey)
     return units;
 }
 
-// The campaign map of VictoryofDefeated as Assyria on the game's screen stack, in the engine's
-// window, its input coming from the X server as a player's does.
-class PlacingOnScreen : public TestSupport::ScreenTest {
+// The campaign map of VictoryofDefeated as Assyria, its input from the X server.
+class PlacingOnScreen : public MapOnXServer {
 protected:
-    void SetUp() override
-    {
-        ScreenTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        ASSERT_TRUE(startGameForMaps(screen(), game));
-        const char* old = std::getenv("XDG_DATA_HOME");
-        previousData = old ? old : "";
-        ::setenv("XDG_DATA_HOME", folder.path().c_str(), 1);
-        SavesManager::instance()->init();
-        ASSERT_TRUE(pushMapAs(screen(), 9, kPlayer, map));
-        pointer.emplace([this] { frames(1); });
-        ASSERT_TRUE(pointer->ok());
-        frames(2);
-        answerCards();
-        ASSERT_TRUE(RUSureDialog::instance()->requests().empty());
-    }
-    void TearDown() override
-    {
-        GameStateStack::destroy();
-        ContextMenuManager::destroy();
-        game.reset();
-        if (previousData.empty())
-            ::unsetenv("XDG_DATA_HOME");
-        else
-            ::setenv("XDG_DATA_HOME", previousData.c_str(), 1);
-    }
-    TestSupport::Frame frames(int n) { return screen().run(*game, n); }
-    static SDL_Point centreOf(const TexButton& button)
-    {
-        return windowPixelOf(button.face()->x() + button.width() / 2, button.face()->y() + button.height() / 2);
-    }
-    // xdotool's actions on the game's window, then the pointer to one of two resting places in
-    // the map's middle: once the game has the pointer there, it has had everything before it.
-    void act(const std::string& actions)
-    {
-        sentinel = sentinel.x == 400 ? SDL_Point{420, 330} : SDL_Point{400, 300};
-        TestSupport::commandOutput("xdotool windowfocus " + pointer->window() + " " + actions);
-        ASSERT_TRUE(pointer->moveTo(sentinel.x, sentinel.y)) << "the game never had the input: " << actions;
-        // The frames that show what the input brought, before anything else is pressed.
-        frames(2);
-    }
-    void pressAt(SDL_Point at)
-    {
-        act("mousemove --window " + pointer->window() + " " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1");
-    }
-    void key(const std::string& name) { act("key " + name); }
-    // Return on every card that stands, one after another.
-    void answerCards()
-    {
-        for (int i = 0; i < 20 && !RUSureDialog::instance()->requests().empty(); ++i)
-            key("Return");
-    }
+    PlacingOnScreen() : MapOnXServer(9, kPlayer) {}
     // The computers' turns played until the player's comes round, its cards answered.
     void playRound()
     {
@@ -170,14 +118,6 @@ protected:
         EXPECT_EQ(unitsInWorld(kPlayer), before) << way << ": a unit gone";
     }
 
-    TestSupport::LogCapture log;
-    TestSupport::TempFolder folder;
-    std::string previousData;
-    std::unique_ptr<Game> game;
-    CampaignMapScreen* map = nullptr;
-    // The X server's pointer over the engine's window.
-    std::optional<PlayerPointer::Pointer> pointer;
-    SDL_Point sentinel{400, 300};
     size_t before = 0;
 };
 
