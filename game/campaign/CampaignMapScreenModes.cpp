@@ -124,6 +124,12 @@ void ArmyPositioningMode::nodeHover(HexNode* node)
 void ArmyPositioningMode::pointerHover(float, float)
 {
     const GInputManager& input = services_.input;
+    // Escape gives the placing up as a click off the offered hexes does.
+    if (input.isPressed(InputAction::Escape) && map_) {
+        playClick();
+        cancel();
+        return;
+    }
     if (!input.leftPressed() || !map_)
         return;
     const Kestra::Vec2 at = input.buttonPosition;

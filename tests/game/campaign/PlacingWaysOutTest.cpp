@@ -158,7 +158,7 @@ TEST_F(PlacingOnScreen, EveryWayOffTheMapGivesTheUnitsBackOrIsNotTaken)
     };
     const Way ways[] = {
         {"Enter (the end-turn key)", [&] { key("Return"); }, false},
-        {"Escape", [&] { key("Escape"); }, false},
+        {"Escape", [&] { key("Escape"); }, true},
         {"Home", [&] { key("Home"); }, false},
         {"End", [&] { key("End"); }, false},
         {"Page Up", [&] { key("Prior"); }, false},
