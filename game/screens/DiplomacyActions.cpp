@@ -61,14 +61,22 @@ Player* DiplomacyScreen::target() const
 
 void DiplomacyScreen::openActionMenu()
 {
+    const auto* row = list_ ? list_->selectedItem() : nullptr;
+    if (!row)
+        return;
+    const LayersManager& layers = services_.layers;
+    openActionMenu(row->x + layers.designX(8.0f), row->y + layers.designX(8.0f));
+}
+
+void DiplomacyScreen::openActionMenu(float x, float y)
+{
     Player* q = target();
     const auto* row = list_ ? list_->selectedItem() : nullptr;
     if (!q || !row || !player_)
         return;
     PlayersManager* players = &services_.players;
     ContextMenuManager* menus = &services_.menus;
-    LayersManager* layers = &services_.layers;
-    ContextMenuLevel* level = menus->open(row->x + layers->designX(8.0f), row->y + layers->designX(8.0f), L"", 1);
+    ContextMenuLevel* level = menus->open(x, y, L"", 1);
     const bool computer = !players->isHumanKey(q->tribeKey());
     const auto spyRow = [&] {
         if (q->allCitiesKnownTo(player_) && q->allArmiesKnownTo(player_))

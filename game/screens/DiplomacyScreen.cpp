@@ -26,6 +26,8 @@
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
 
+#include <utility>
+
 namespace {
 
 constexpr uint16_t kDecorationFrame = 12;
@@ -363,13 +365,27 @@ void DiplomacyScreen::handleInput()
         services_.stack.pop(1);
         return;
     }
-    if (input->leftPressed())
-        holdOnArrow_ = list_->onArrow(input->buttonPosition.x, input->buttonPosition.y);
+    const float x = input->buttonPosition.x, y = input->buttonPosition.y;
+    if (input->leftPressed()) {
+        holdOnArrow_ = list_->onArrow(x, y);
+        pressedRow_ = rowAt(x, y);
+    }
     if (input->leftReleased()) {
-        if (list_->onPress(input->buttonPosition.x, input->buttonPosition.y, false) && list_->reselected())
-            openActionMenu();
+        // One click on a row opens its actions where the pointer is, whether the row was marked
+        // already (the pointer on it marks it) or the click marks it now.
+        const Relation* pressed = std::exchange(pressedRow_, nullptr);
+        if (list_->onPress(x, y, false) && pressed && rowAt(x, y) == pressed)
+            openActionMenu(x, y);
     } else if (input->leftHeld() && !holdOnArrow_)
         list_->onDrag(input->buttonPosition.x, input->buttonPosition.y);
+}
+
+const Relation* DiplomacyScreen::rowAt(float x, float y) const
+{
+    for (const auto& row : rows_)
+        if (row->isVisible() && x >= row->x && x <= row->x + row->w && y >= row->y && y <= row->y + row->h)
+            return row.get();
+    return nullptr;
 }
 
 void DiplomacyScreen::render()

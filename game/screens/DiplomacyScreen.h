@@ -117,8 +117,10 @@ public:
     void refreshAttitudes();
     void refreshPanels();
 
-    // The actions on the selected row's nation; each does nothing without one.
+    // The actions on the selected row's nation; each does nothing without one. The menu opens with
+    // its corner at (x, y), where the player clicked the row; without a point, by the row's corner.
     void openActionMenu();
+    void openActionMenu(float x, float y);
     void spyMenu();
     // A mission is offered when the target hides something of its kind and the viewer's gold
     // is strictly above its cost.
@@ -159,6 +161,9 @@ private:
     std::unique_ptr<List> list_;
     // The button went down on one of the list's arrows: its hold does not drag the bar.
     bool holdOnArrow_ = false;
+    // The row the button went down on, if any: a release on the same row opens its actions.
+    const Relation* pressedRow_ = nullptr;
+    const Relation* rowAt(float x, float y) const;
     std::vector<std::unique_ptr<Relation>> rows_;
     std::vector<ListItem*> items_;
     std::unique_ptr<DiplomacyPlayerPanel> panel_;

@@ -8,6 +8,7 @@
 #include "game/ai/AIManager.h"
 #include "game/ai/AIPlayer.h"
 #include "game/framework/GameModeSettings.h"
+#include "game/framework/TutorialHintsManager.h"
 #include "game/screens/DiplomacyScreen.h"
 #include "game/screens/Relation.h"
 #include "game/screens/TributePanel.h"
@@ -18,6 +19,7 @@
 #include "game/ui/TexButton.h"
 #include "game/world/CampaignRules.h"
 #include "game/world/Player.h"
+#include "tests/game/framework/PlayerPointerKit.h"
 #include "tests/game/screens/ArmyScreensKit.h"
 #include "tests/game/screens/WindowEdgesKit.h"
 
@@ -370,6 +372,40 @@ TEST_F(DiplomacyActions, WarIsAskedThenDeclaredAndPeaceIsAnswered)
     moveFrame();
     EXPECT_EQ(frontCard(), message(TextId::Message::PeaceAccepted));
     answer(true);
+}
+
+// One click on a nation's row, made through the X server as a player makes it, opens its actions
+// with the menu's corner where the pointer is: on the row the screen marked as it came up and on
+// one the pointer has just come onto. A second click on the row was met as the one that closed
+// the menu the first had opened away from the pointer.
+TEST_F(DiplomacyActions, OneClickOnARowOpensItsActionsWhereThePointerIs)
+{
+    TutorialHintsManager::instance()->setEnabled(false);
+    const PlayerPointer::Pointer pointer([&] { TestSupport::ScreenTest::screen().run(game, 1); });
+    ASSERT_TRUE(pointer.ok()) << "no X window under the engine's";
+    ASSERT_TRUE(pointer.moveTo(1000, 20));
+    auto* screen = openDiplomacy();
+    ContextMenuManager* menus = ContextMenuManager::instance();
+    for (const int key : {kComputer, kHuman}) {
+        SCOPED_TRACE(key == kComputer ? "the row marked first" : "another row");
+        const Relation& row = rowOf(*screen, key);
+        const int x = pixelX(row.x + row.w * 0.6f), y = pixelY(row.y + row.h * 0.5f);
+        ASSERT_TRUE(pointer.moveTo(x, y));
+        PlayerPointer::Pointer::click();
+        ASSERT_TRUE(pointer.until([&] { return menus->isOpen() && menus->topLevel()->row(0); }))
+            << "one click on the row opened no menu";
+        shot();
+        const ContextMenuLevel& level = *menus->topLevel();
+        const int menuX = pixelX(level.row(0)->background()->x()), menuY = pixelY(level.y);
+        keep(shot(), std::string("diplomacy-one-click-") + std::to_string(key));
+        // The rows' rounded caps stand left of the point a menu opens at.
+        EXPECT_LE(menuX, x) << "the menu starts right of the pointer";
+        EXPECT_GE(menuX, x - 24) << "the menu's left edge is not at the pointer";
+        EXPECT_NEAR(menuY, y, 2) << "the menu's top is not at the pointer";
+        EXPECT_EQ(screen->panel()->shownPlayer(), row.player()) << "the clicked row is not the marked one";
+        menus->closeAll();
+        shot();
+    }
 }
 
 // A presentation clock that stands still until the test moves it on.

@@ -367,17 +367,18 @@ namespace {
 constexpr int kDiplomacyX = 952, kDiplomacyY = 384;
 constexpr int kNationRowX = 170, kSumerRowY = 240, kAssyriaRowY = 315;
 std::vector<Probe> rowMarked(int rowY, bool marked = true) { return {{44, rowY, {248, 244, 232}, marked}}; }
-// An actions menu opens at the pointer, its rows 32 pixels apart from 8 below it: Spy, Pay tribute,
-// Declare war, Cancel; the row under the pointer lit (at first the first, 16 below the pointer).
+// An actions menu opens with its corner where the row was clicked, its rows 32 pixels apart from
+// there: Spy, Pay tribute, Declare war, Cancel; the row under the pointer lit (at first the first,
+// 16 below the pointer, looked at right of the longest text). A click 8 pixels into a row takes it.
 constexpr int kActionRowsBelow = 8, kActionRowPitch = 32;
-std::vector<Probe> actionsMenuAt(int y, bool shown = true) { return {{100, y + 16, {35, 56, 21}, shown}}; }
+std::vector<Probe> actionsMenuAt(int y, bool shown = true) { return {{286, y + 16, {35, 56, 21}, shown}}; }
 
 }  // namespace
 
 // On the diplomacy screen a row is marked by what the player does: the pointer left resting over
-// Assyria's row as the screen comes out from under a card marks nothing; a click there marks the
-// row, and a second click opens its actions, whose row lit under the pointer takes one click
-// (his own click opened them: no second click is needed).
+// Assyria's row as the screen comes out from under a card marks nothing; one click there marks the
+// row and opens its actions, whose row lit under the pointer takes one click (his own click opened
+// them: no second click is needed).
 TEST_F(TypedAheadProgram, ADiplomacyRowIsMarkedByAClickNotByAPointerRestingOverIt)
 {
     const GameWindow& game = *gameWindow;
@@ -406,15 +407,10 @@ TEST_F(TypedAheadProgram, ADiplomacyRowIsMarkedByAClickNotByAPointerRestingOverI
         << "the pointer resting over Assyria's row marked it";
     EXPECT_TRUE(game.waitFor(rowMarked(kSumerRowY), "79-sumer-still-marked", 0));
 
-    // A click where the pointer rests marks the row and opens nothing; a second opens its actions.
+    // One click where the pointer rests marks the row and opens its actions there.
     clickWhereThePointerIs();
-    const int clicked = game.waitForAny({rowMarked(kAssyriaRowY), actionsMenuAt(kAssyriaRowY)}, "80-assyria-marked-by-a-click");
-    ASSERT_EQ(clicked, 0) << (clicked > 0 ? "one click on a row not marked opened its actions" : "a click did not mark the row");
-    ASSERT_TRUE(game.waitForStill()) << "the diplomacy screen never came to rest";
-    EXPECT_TRUE(game.waitFor(actionsMenuAt(kAssyriaRowY, false), "80-no-actions-after-one-click", 0))
-        << "one click on a row not marked opened its actions";
-    clickWhereThePointerIs();
-    ASSERT_TRUE(game.waitFor(actionsMenuAt(kAssyriaRowY), "81-assyria-actions"));
+    ASSERT_TRUE(game.waitFor(actionsMenuAt(kAssyriaRowY), "80-assyria-actions-at-one-click"));
+    EXPECT_TRUE(game.waitFor(rowMarked(kAssyriaRowY), "81-assyria-marked", 0));
     // The actions lit their first row: they take clicks. The pointer onto Pay tribute, its row lit
     // under it, and one click: the tribute panel.
     game.pointAt(kNationRowX, kAssyriaRowY + kActionRowPitch + 16);

@@ -508,9 +508,9 @@ const std::vector<Probe> kBarracksMenu = {{385, 326, kMenuBody}, {385, 340, kMen
 // management screen (form the army?), the card's body between them.
 const std::vector<Probe> kOnceOrRepeat = {{330, 446, {9, 117, 6}}, {690, 446, {9, 117, 6}}, {512, 446, {41, 34, 28}}};
 const std::vector<Probe> kFormArmyCard = {{335, 428, {9, 118, 6}}, {690, 428, {9, 118, 6}}, {512, 428, {40, 33, 29}}};
-// On the diplomacy screen: Sumer's row, an action menu's lit first row, a card with OK and Cancel;
-// ten gold of tribute.
-const std::vector<Probe> kActionMenu = {{100, 256, {35, 56, 21}}};
+// On the diplomacy screen: Sumer's row, an action menu's lit first row (the menu opens where the
+// row was clicked), a card with OK and Cancel; ten gold of tribute.
+const std::vector<Probe> kActionMenu = {{265, 262, {35, 56, 21}}};
 const std::vector<Probe> kTwoButtonCard = {{330, 520, {8, 129, 6}}, {600, 520, {9, 129, 6}}};
 constexpr int kSumerX = 170, kSumerY = 240, kTribute = 10;
 // Persia, Assyria and Sumer.
