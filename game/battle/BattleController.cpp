@@ -3,6 +3,7 @@
 
 #include "game/battle/ArmyBattleUnits.h"
 #include "game/battle/AutoResolve.h"
+#include "game/battle/BattleInfoPanels.h"
 #include "game/battle/BattleRandom.h"
 #include "game/battle/TacticalAI.h"
 #include "game/framework/ArmySpriteProvider.h"
@@ -296,6 +297,9 @@ void BattleController::autoResolve()
         units[unit->side == board_->turn().firstSide() ? 0 : 1].push_back(unit);
     autoResolveBattle(nullptr, nullptr, &units[0], &units[1], 0,
                       kBaseHitChance + 14 + difficultyBonus(currentDifficulty()), majorityTerrain(), 6, true);
+    // Every unit's men changed at once: the panels show them afresh, not what they kept.
+    if (BattleInfoPanels* panels = board_->infoPanels())
+        panels->exchangeEnded();
     board_->turn().askForBattleEnd();
 }
 

@@ -16,6 +16,7 @@
 #include "game/battle/BattleScreen.h"
 #include "game/battle/BattleTerrainInfo.h"
 #include "game/battle/BattleUnit.h"
+#include "game/battle/BattleUnitStats.h"
 #include "game/framework/AtlasesManager.h"
 #include "game/framework/GInputManager.h"
 #include "game/framework/GameModeSettings.h"
@@ -540,6 +541,47 @@ TEST_F(BattleScreenShot, AUnitThatFallsIsNoLongerShownByTheUnitPanel)
                                  << TestSupport::saveFailedFrame(after);
         EXPECT_TRUE(panels.unitStats.retracted) << "the unit panel left the screen";
     }
+}
+
+// Auto-resolve fights the battle out at once: the unit panel out for a unit that lives through it
+// with fewer men says the men it has left once it is over, not those it had before. The battle
+// is fought twice alike: the first time finds such a unit, the second shows it.
+TEST_F(BattleScreenShot, AfterAutoResolveTheUnitPanelShowsTheMenLeft)
+{
+    const auto begin = [&] {
+        GameStateStack::instance()->clear();
+        battle.reset();
+        GameStateStack::instance()->push(new Underneath());
+        startPastDeploymentWithoutCards();
+    };
+    ASSERT_NO_FATAL_FAILURE(begin());
+    std::vector<BattleUnit*> units = screen().controller().board().allUnits();
+    std::vector<int> before;
+    for (const BattleUnit* unit : units)
+        before.push_back(unit->hex ? int(unit->men) : 0);
+    screen().autoResolve();
+    frames(3);
+    size_t chosen = units.size();
+    for (size_t i = 0; i < units.size() && chosen == units.size(); ++i)
+        if (units[i]->men > 0 && int(units[i]->men) < before[i])
+            chosen = i;
+    ASSERT_LT(chosen, units.size()) << "no unit lived through the battle with fewer men";
+    const int left = units[chosen]->men;
+
+    ASSERT_NO_FATAL_FAILURE(begin());
+    units = screen().controller().board().allUnits();
+    ASSERT_GT(units.size(), chosen);
+    BattleUnit& unit = *units[chosen];
+    BattleInfoPanels& panels = screen().panels();
+    panels.update(unit.hex, nullptr, false);
+    frames(2);
+    ASSERT_EQ(panels.unitStats.label(BattleUnitStats::Men).text(), std::to_wstring(before[chosen]));
+    screen().autoResolve();
+    frames(3);
+    ASSERT_TRUE(screen().controller().board().turn().battleOver());
+    ASSERT_EQ(int(unit.men), left) << "the battle was not fought alike";
+    EXPECT_EQ(panels.unitStats.label(BattleUnitStats::Men).text(), std::to_wstring(left))
+        << "the panel still shows the men before the battle was resolved";
 }
 
 // A card that comes up while the panels slide (a hint of the unit the pointer rests on) freezes the
