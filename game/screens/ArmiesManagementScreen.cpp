@@ -228,7 +228,9 @@ void ArmiesManagementScreen::enter()
                                [this](ListItem* row) { showUnitDetails(&static_cast<UnitRow*>(row)->unit()); });
     if (placeholder_)
         unitRows_.rowFor(*placeholder_).setHighlight(true);
-    firstGrid_->setHovered(0);
+    // No unit is framed until the pointer comes onto one: a frame nobody pointed at read as a unit
+    // chosen, and the click on a place meant to move it chose the place.
+    firstGrid_->setHovered(UnitList::kNone);
     secondGrid_->setHovered(UnitList::kNone);
     if (placement_)
         services_.hints.showOnce(TextId::Tutorial::PlacingArmy, false);

@@ -537,6 +537,9 @@ TEST_F(Management, TheCardsFigureStandsInsideItsBoxAtBothHeights)
         args.merge = 1;
         args.fromMap = 1;
         auto* screen = openWith(args);
+        // The card shows the unit the pointer comes onto.
+        pointAtRow(*screen->firstArmy()->units()[0]);
+        moveFrame();
         const TestSupport::Frame frame = shot();
         keep(frame, "army-management-" + std::to_string(height));
         // The portrait box's lower rim, about 80 pixels below the card's origin, shows whole: neither
@@ -603,6 +606,43 @@ TEST_F(Management, TheGridsTheCardAndTheQuestionStandWholeInsideTheWindow)
 // Every place of both grids is marked, the empty ones too, so that the player sees where a unit
 // can be put: along the top of each empty place a line stands out from the ground just above
 // it. Written as "screenshots/army-management-places.png".
+// The garrison's screen comes up with no unit framed: a frame around a unit nobody pointed at read
+// as a unit chosen, and the click on a free place that was to move it chose the place instead. The
+// pointer from the X server, as a player's; the frame is the hovered cell's pale gold.
+TEST_F(Management, NoUnitIsFramedAsTheScreenComesUpUntilThePointerComesOntoOne)
+{
+    TutorialHintsManager::instance()->setEnabled(false);
+    const PlayerPointer::Pointer pointer([&] { TestSupport::ScreenTest::screen().run(game, 1); });
+    ASSERT_TRUE(pointer.ok()) << "no X window under the engine's";
+    ASSERT_TRUE(pointer.moveTo(1000, 20));
+    auto* screen = openWith(cityArgs(0), army({}, kKey));
+    ASSERT_NE(screen, nullptr);
+    const Rgb paleGold{240, 214, 140};
+    // The pale gold pixels about the cell of a unit of the first grid.
+    const auto framed = [&](const TestSupport::Frame& frame, size_t k) {
+        const float x = screen->gridX(0) + float(k % 3) * layers().toCameraX(UnitList::kColumnStep);
+        const float y = screen->gridY(0) + (k >= 3 ? layers().toCameraY(UnitList::kRowStep) : 0.0f);
+        int count = 0;
+        for (int py = pixelY(y) - 4; py < pixelY(y) + 104; ++py)
+            for (int px = pixelX(x) - 4; px < pixelX(x) + 84; ++px)
+                count += TestSupport::near(frame.at(px, py), paleGold, 12) ? 1 : 0;
+        return count;
+    };
+    const TestSupport::Frame entered = shot();
+    keep(entered, "army-management-entered");
+    EXPECT_EQ(screen->firstGrid()->hoveredIndex(), UnitList::kNone) << "a unit is framed as the screen comes up";
+    EXPECT_LT(framed(entered, 0), 40) << "the first unit is framed as the screen comes up "
+                                      << TestSupport::saveFailedFrame(entered);
+    // The pointer onto the second unit frames it, as it frames whatever it comes onto.
+    const UnitRow* row = screen->unitRow(*screen->firstArmy()->units()[1]);
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(pointer.moveTo(pixelX(row->x + row->w / 2), pixelY(row->y + row->h / 2)));
+    game.update();
+    const TestSupport::Frame hovered = shot();
+    EXPECT_GT(framed(hovered, 1), 200) << "the unit under the pointer is not framed "
+                                       << TestSupport::saveFailedFrame(hovered);
+}
+
 TEST_F(Management, EveryEmptyPlaceIsMarked)
 {
     auto* screen = openWith(cityArgs(0), army({}, kKey));
