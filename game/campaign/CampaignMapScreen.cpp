@@ -222,7 +222,9 @@ void CampaignMapScreen::enter()
     turns_.restoreBanner();
     if (!isLoaded())
         return;
-    turns_.setFramedCards(true);
+    // Coming back to the map (from a city, the options or a battle) frames no card on the splash
+    // picture: the cards that follow are about the map, and stand over it. Only a campaign's
+    // start, from create, frames its first cards.
     LayersManager& layers = services_.layers;
     layers.createLayers(kLayerCount);
     if (ContextMenuManager* menus = ContextMenuManager::existing())
@@ -532,7 +534,8 @@ void CampaignMapScreen::writeSave(uint8_t slot, SavesManager::SaveIntent intent)
     std::wstring text = saved ? turns_.message(TextId::Message::GameSaved) : saveFailedText(services_.texts, saved);
     for (const std::wstring& notice : noticeTexts(services_.texts, services_.saves.takeSettingsNotice()))
         text += L"\n" + notice;
-    turns_.showCard(text, false, nullptr);
+    // Said over the map the game was saved from.
+    services_.dialog.showCard({.text = std::move(text), .owner = this});
 }
 
 void CampaignMapScreen::keepContinuedCopy()

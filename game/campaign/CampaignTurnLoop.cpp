@@ -262,9 +262,10 @@ void CampaignTurnLoop::showTurnNotices()
 
 void CampaignTurnLoop::showAllDoneNotice()
 {
-    framedCards_ = true;
-    services_.hints.showOnce(TextId::Tutorial::EndingTurn, framedCards_);
-    showCard(message(TextId::Message::AllArmiesMoved), true, endTurnAnswer());
+    // The question is about the map: it stands over it, the map still in sight under it, also in
+    // the first turn of a game loaded from its save.
+    services_.hints.showOnce(TextId::Tutorial::EndingTurn, false);
+    ask(message(TextId::Message::AllArmiesMoved), endTurnAnswer());
 }
 
 HexNode* CampaignTurnLoop::focusTurnStart(int tribeKey)
