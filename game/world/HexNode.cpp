@@ -98,13 +98,14 @@ void HexNode::setSelected(HexSelection selection)
     bool drawn = false;
     for (auto& [object, point] : attachments_)
         drawn = object->showSelected(selection, flags_ & FlagMarked) || drawn;
-    if (!drawn)
-        return;
+    // A target's red goes whether or not a frame shows the hex now: one chosen while its frame was
+    // drawn and let go once scrolled out of view stayed red, turn after turn.
     if (army_)
         army_->showAttackTarget(false);
     for (auto& [object, point] : attachments_)
         object->showAttackTarget(false);
-    if (selection.selected && selection.forAttack) {
+    // Only a hex whose frame shows the selection is drawn as the attack's target.
+    if (drawn && selection.selected && selection.forAttack) {
         if (army_)
             army_->showAttackTarget(true);
         for (auto& [object, point] : attachments_)

@@ -286,14 +286,14 @@ TEST_F(HexMapTest, TheHexsMarkAndSelectionReachWhatIsDrawnThereAndAnAttackOnlyWi
     const Case cases[] = {
         {"marked", [](HexNode& n) { n.setMarked(true); }, {"m1"}, {"m1"}},
         {"selected for an attack", [](HexNode& n) { n.setSelected({.selected = true, .forAttack = true}); },
-         {"s111", "a0", "a1"}, {"s111"}},
-        {"selected", [](HexNode& n) { n.setSelected({.selected = true, .forAttack = false}); }, {"s110", "a0"}, {"s110"}},
+         {"s111", "a0", "a1"}, {"s111", "a0"}},
+        {"selected", [](HexNode& n) { n.setSelected({.selected = true, .forAttack = false}); }, {"s110", "a0"}, {"s110", "a0"}},
         {"unmarked and deselected",
          [](HexNode& n) {
              n.setMarked(false);
              n.setSelected({.selected = false, .forAttack = false});
          },
-         {"m0", "s000", "a0"}, {"m0", "s000"}},
+         {"m0", "s000", "a0"}, {"m0", "s000", "a0"}},
     };
     RecordingFigure frame, figure;
     frame.drawsSelection = true;
@@ -314,6 +314,22 @@ TEST_F(HexMapTest, TheHexsMarkAndSelectionReachWhatIsDrawnThereAndAnAttackOnlyWi
     }
     EXPECT_FALSE(node(0, 0).isMarked());
     EXPECT_FALSE(node(0, 0).flags() & HexNode::FlagSelected);
+}
+
+// A target chosen while its hex's frame was drawn, the frame gone since (the hex scrolled out of
+// view), loses its red when it is let go: it stayed red, turn after turn.
+TEST_F(HexMapTest, ATargetLetGoWithItsFrameOutOfViewIsNoLongerRed)
+{
+    makeMap(3, 1);
+    RecordingFigure frame, figure;
+    frame.drawsSelection = true;
+    node(1, 0).attachRenderable(&frame);
+    node(1, 0).attachRenderable(&figure);
+    node(1, 0).setSelected({.selected = true, .forAttack = true});
+    ASSERT_EQ(figure.heard.back(), "a1");
+    frame.drawsSelection = false;
+    node(1, 0).setSelected({.selected = false, .forAttack = false});
+    EXPECT_EQ(figure.heard.back(), "a0") << "the target let go is still red";
 }
 
 TEST_F(HexMapTest, AttachmentsKeepAttachOrderAndLeaveWithTheirObject)
