@@ -428,7 +428,8 @@ void SlotSelectionScreen::requestDelete()
     }
     wchar_t message[kInfoLength];
     services_.texts.formatMessage(message, kInfoLength, TextId::Message::DeleteSavedGame);
-    services_.dialog.showCard({.text = message,
+    // The question names the game it deletes, as its row does.
+    services_.dialog.showCard({.text = std::wstring(message) + L"\n" + slotText(services_, slot),
                                .buttons = RUSureDialogRequest::OkAndCancel,
                                .onOk = [this] { deleteMarkedSlot(); },
                                .owner = this,

@@ -623,7 +623,8 @@ TEST_F(FrontEnd, DetailsAndDeleteTakeOnlyTheMarkedUsedSlotAndDeleteRewritesTheFi
     ASSERT_EQ(cardsQueued(), 1u);
     wchar_t deleteQuestion[256];
     TextsManager::instance()->formatMessage(deleteQuestion, 256, TextId::Message::DeleteSavedGame);
-    EXPECT_EQ(frontCardText(), deleteQuestion);
+    EXPECT_EQ(frontCardText(), std::wstring(deleteQuestion) + L"\n" + SlotSelectionScreen::slotText(services(), 0))
+        << "the question does not name the game it deletes";
     answerCards(false);
     EXPECT_EQ(settings().slotCampaignId(0), 28);
     // Another used slot, chosen by one activation.
@@ -646,7 +647,7 @@ TEST_F(FrontEnd, DetailsAndDeleteTakeOnlyTheMarkedUsedSlotAndDeleteRewritesTheFi
     ASSERT_EQ(cardsQueued(), 1u);
     wchar_t question[256];
     TextsManager::instance()->formatMessage(question, 256, 15);
-    EXPECT_EQ(frontCardText(), question);
+    EXPECT_EQ(frontCardText(), std::wstring(question) + L"\n" + SlotSelectionScreen::slotText(services(), 2));
     pressSpace(screen(), game);
     EXPECT_EQ(settings().slotCampaignId(2), 10) << "Space deleted the saved game";
     EXPECT_EQ(cardsQueued(), 1u) << "the question is still up";
@@ -779,7 +780,9 @@ TEST_F(FrontEnd, TheSlotDrawnMarkedIsTheOneDetailsDeleteAndASecondActivationTake
             const auto [x, y] = middleOf(*BottomMenu::instance()->button(1)->face());
             pointAtPixel(screen(), game, x, y);
             clickHere(screen(), game);
-            EXPECT_EQ(frontCardText(), question);
+            const auto* shown = dynamic_cast<const SlotSelectionScreen*>(GameStateStack::instance()->current());
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(frontCardText(), std::wstring(question) + L"\n" + SlotSelectionScreen::slotText(services(), shown->markedSlot()));
             answerCards(false);
         };
         auto drawnMarked = [&](const std::string& shotName = "") {
