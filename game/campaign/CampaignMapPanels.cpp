@@ -98,13 +98,14 @@ void CampaignMapPanels::update()
     const bool human = player && services_.players.isHumanKey(player->tribeKey());
     if (human)
         statusKey_ = player->tribeKey();
+    // No card while a new army is being placed: the hexes around it are the player's choice.
+    const bool placing = screen_.currentMode() == &screen_.positioningMode();
     if (human && screen_.rules())
-        menu_->updateStatusBar(screen_.rules()->currentYear(), player->tribeKey());
+        menu_->updateStatusBar(screen_.rules()->currentYear(), player->tribeKey(),
+                               placing ? screen_.positioningMode().army() : nullptr);
     const Kestra::Vec2 pointer = services_.input.pointerPosition;
     const ContextMenuManager* menus = ContextMenuManager::existing();
     const bool overPanels = menu_->containsPointer() || minimap_->contains(pointer.x, pointer.y);
-    // No card while a new army is being placed: the hexes around it are the player's choice.
-    const bool placing = screen_.currentMode() == &screen_.positioningMode();
     nodeInfo_->setEnabled(human && !placing && !(menus && menus->isOpen()) && !overPanels);
     nodeInfo_->setOrderedArmy(screen_.interaction().orderedArmy());
     nodeInfo_->update(player);

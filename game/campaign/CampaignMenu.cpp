@@ -244,7 +244,7 @@ void CampaignMenu::setLabel(Kestra::Graphics2D::String2D* label, const std::wstr
         label->clearGlyphs();
 }
 
-void CampaignMenu::updateStatusBar(uint16_t year, int tribeKey)
+void CampaignMenu::updateStatusBar(uint16_t year, int tribeKey, const Army* waiting)
 {
     CitiesManager& cities = services_.cities;
     const PlayersManager& players = services_.players;
@@ -254,7 +254,7 @@ void CampaignMenu::updateStatusBar(uint16_t year, int tribeKey)
         return;
     const PlayerCities& record = cities.playerCities(tribeKey);
     const int16_t net = int16_t(uint16_t(cities.playerIncome(tribeKey) -
-                                         players.turnExpenses(players.playerByKey(GameData::TribeKey(tribeKey)))));
+                                         players.turnExpenses(players.playerByKey(GameData::TribeKey(tribeKey)), waiting)));
     setLabel(labels_[1].get(), treasuryText(record.gold, record.goldCap, net));
 }
 

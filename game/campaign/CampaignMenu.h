@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+class Army;
 class SpriteHandle;
 class TooltipRegistry;
 
@@ -76,8 +77,9 @@ public:
     bool handleInput(float x, float y);
     // The pointer lies on the panel (edges included): the cursor becomes the menu's.
     bool containsPointer();
-    // The year, and the population and treasury of the tribe's player.
-    void updateStatusBar(uint16_t year, int tribeKey);
+    // The year, and the population and treasury of the tribe's player; the change a turn counts
+    // an army waiting to be placed as the army it is about to be.
+    void updateStatusBar(uint16_t year, int tribeKey, const Army* waiting = nullptr);
 
     // The status texts, each cut to kStatusBuffer - 1 characters.
     static std::wstring yearText(uint16_t year);

@@ -308,11 +308,13 @@ float PlayersManager::upkeepDifficultyFactor()
     return GameModeSettings::instance()->difficultyLevel() == Difficulty::Easy ? 0.5f : 1.0f;
 }
 
-uint16_t PlayersManager::turnExpenses(const Player* player) const
+uint16_t PlayersManager::turnExpenses(const Player* player, const Army* waiting) const
 {
     if (!player || !isHumanId(player->id()))
         return 0;
     uint16_t buildings = 0, garrisons = 0, armies = 0;
+    if (waiting && waiting->owner() == player->tribeKey())
+        armies = waiting->upkeep();
     for (const City* city : player->cities()) {
         buildings = uint16_t(buildings + city->buildingUpkeepBase());
         garrisons = uint16_t(garrisons + city->garrison().upkeep());

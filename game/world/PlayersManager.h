@@ -12,6 +12,7 @@
 #include <vector>
 
 class AIPlayer;
+class Army;
 class Player;
 class TurnListener;
 
@@ -150,8 +151,9 @@ public:
     // 0.5 on easy, else 1.0.
     static float upkeepDifficultyFactor();
     // What a human pays a turn: trunc(A x f x 0.2) + trunc(B x f x 0.05) + trunc(G x f x 0.07),
-    // each rate times f formed in single precision; 0 for a computer player.
-    uint16_t turnExpenses(const Player* player) const;
+    // each rate times f formed in single precision; 0 for a computer player. An army of the
+    // player's not yet on the map (one waiting to be placed) counts as one of its armies.
+    uint16_t turnExpenses(const Player* player, const Army* waiting = nullptr) const;
     // Sets the player's record (kept by its id) from its cities and armies.
     void computeFinances(const Player* player);
     const Finances* finances(uint8_t id) const;

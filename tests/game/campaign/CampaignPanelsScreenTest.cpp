@@ -777,6 +777,34 @@ TEST(CampaignPanelsScreen, TheHoverCardIsCaptionedWholeAndStaysWhileThePointerMo
         << "a line at the foot of the card " << foot << " " << TestSupport::saveFailedFrame(foreign);
 }
 
+// The change a turn counts an army raised from a garrison while it waits to be placed as the
+// army it is about to be: the figure then is the one it will be once the army stands on the map,
+// not one that leaves its units out (nothing the player does sends them nowhere).
+TEST(CampaignPanelsScreen, TheChangeATurnCountsANewArmyWhileItWaitsToBePlaced)
+{
+    MapOnScreen map;
+    ASSERT_TRUE(map.ok) << map.screen->loadError();
+    City* mine = map.ownCity();
+    ASSERT_NE(mine, nullptr);
+    CampaignMenu& menu = map.screen->panels()->menu();
+    const auto shown = [&] { return std::wstring(menu.treasuryLabel()->text()); };
+    map.frames(2);
+    const std::wstring before = shown();
+
+    auto army = std::make_unique<Army>(mine->ownerKey(), false, 0);
+    for (int i = 0; i < 3; ++i)
+        army->addUnit(std::make_unique<UnitLite>(mine->ownerKey(), 2, 0, 10), true);
+    ASSERT_TRUE(map.screen->enterArmyPositioningMode(std::move(army), mine->position()));
+    map.frames(2);
+    const std::wstring waiting = shown();
+    EXPECT_NE(waiting, before) << "three units' upkeep left out while the army waits";
+    ArmyPositioningMode& placing = map.screen->positioningMode();
+    ASSERT_FALSE(placing.candidates().empty());
+    placing.pressAt(placing.candidates().front());
+    map.frames(2);
+    EXPECT_EQ(shown(), waiting) << "the figure while it waited was not the one once placed";
+}
+
 // The hover card of an own city goes while a new army is being placed beside it and comes back
 // once the placing is given up; the card made again after armies changed is the selected hex's,
 // wherever the pointer is. Written as "screenshots/campaign-card-while-placing.png".
