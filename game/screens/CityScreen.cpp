@@ -301,13 +301,17 @@ std::wstring CityScreen::taskLine() const
     }
     std::wstring line = buffer.data();
     // A recruit held back says why: its turns stand still while the garrison has no room (a
-    // finished recruit waits there too) or a repeat cannot pay for the next.
+    // finished recruit waits there too) or a repeat cannot pay for the next. A repeat that waited
+    // for gold the turn's income has since brought is paid at the end of this turn.
     if (task.type == City::TaskRecruit) {
         const bool full = city_->isGarrisonFull();
         if (city_->isRecruitWaiting() || (full && turnsLeft <= 0)) {
             std::array<wchar_t, kTextCapacity> why{};
-            texts->formatMessage(why.data(), why.size(),
-                                 full ? TextId::Message::RecruitWaitsForRoom : TextId::Message::RecruitWaitsForGold);
+            const TextId::Message reason = full ? TextId::Message::RecruitWaitsForRoom
+                                           : services_.cities.canAffordUnit(*city_, task.unitType)
+                                               ? TextId::Message::RecruitPaidAtTurnEnd
+                                               : TextId::Message::RecruitWaitsForGold;
+            texts->formatMessage(why.data(), why.size(), reason);
             line += std::wstring(L"\n") + why.data();
         }
     }

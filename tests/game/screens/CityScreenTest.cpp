@@ -215,12 +215,17 @@ TEST_F(CityScreenTest, ARecruitHeldBackSaysWhyUnderItsTaskLine)
         size_t garrison;  // units put in the garrison once the recruitment began
         uint16_t goldAfterwards;
         int turns;
+        int goldWhenOpened;  // the treasury once the turns are over (-1: as they left it)
         const wchar_t* why;
     } cases[] = {
-        {"in training", false, 0, 1000, 0, nullptr},
-        {"repeated, its last recruit filling the garrison", true, City::kGarrisonRoom - 1, 1000, 10, noRoom},
-        {"finished into a full garrison", false, City::kGarrisonRoom, 1000, 10, noRoom},
-        {"repeated without the gold", true, 0, 0, 10, L"The next recruit waits for the gold to pay for it."},
+        {"in training", false, 0, 1000, 0, -1, nullptr},
+        {"repeated, its last recruit filling the garrison", true, City::kGarrisonRoom - 1, 1000, 10, -1, noRoom},
+        {"finished into a full garrison", false, City::kGarrisonRoom, 1000, 10, -1, noRoom},
+        {"repeated without the gold", true, 0, 0, 10, -1, L"The next recruit waits for the gold to pay for it."},
+        // The turn's income came after the city's turn: the gold is there, the recruit is paid at
+        // the end of this turn, as the rule says.
+        {"repeated, the gold come since", true, 0, 0, 10, 1000,
+         L"The gold is there: the next recruit is paid, and begins, at the end of this turn."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.recruit);
@@ -232,6 +237,8 @@ TEST_F(CityScreenTest, ARecruitHeldBackSaysWhyUnderItsTaskLine)
         setGold(kHuman, c.goldAfterwards);
         for (int turn = 0; turn < c.turns; ++turn)
             city->processTurn();
+        if (c.goldWhenOpened >= 0)
+            setGold(kHuman, uint16_t(c.goldWhenOpened));
         ASSERT_TRUE(city->hasTask());
         CityScreen* screen = openCity(city);
         const std::wstring line = screen->taskText()->text();
