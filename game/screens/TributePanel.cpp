@@ -92,6 +92,11 @@ TributePanel::TributePanel(uint8_t layer, DiplomacyScreen* screen) : services_(s
     amountText_->setBoxSize(l.toCameraX(200), l.toCameraY(35));
     amountText_->setFlags(Kestra::Graphics2D::TextCentre | Kestra::Graphics2D::TextCentreVertically);
 
+    // Right of the hearts' bar: whole points, as the nation's row shows them, so that a tribute too
+    // small to move the row says so before it is paid.
+    previewText_ = text(368, 126);
+    previewText_->setBoxSize(l.toCameraX(125), l.toCameraY(30));
+    previewText_->setFlags(Kestra::Graphics2D::TextCentreVertically);
     attitudeBar_ = std::make_unique<SpriteHandle>(atX(117), atY(136), l.toCameraX(1), l.toCameraY(1));
     Toolkit::setColour(*attitudeBar_, 255, 0, 0, 255);
     l.addSprite(layer_, attitudeBar_.get());
@@ -144,6 +149,7 @@ TributePanel::~TributePanel()
         l->removeSprite(layer_, sprite);
     l->removeShape(layer_, title_.get());
     l->removeShape(layer_, amountText_.get());
+    l->removeShape(layer_, previewText_.get());
 }
 
 float TributePanel::atX(int pixels) const
@@ -160,6 +166,7 @@ void TributePanel::setShown(bool shown)
 {
     title_->visible = shown;
     amountText_->visible = shown;
+    previewText_->visible = shown;
     slider_->setVisible(shown);
     background_->setVisible(shown);
     attitudeBar_->setVisible(shown);
@@ -194,6 +201,11 @@ void TributePanel::updateAmount()
     const float gain = payer_ && receiver_
                            ? services_.ai.attitudeGainForTribute(payer_->id(), receiver_->id(), uint32_t(amount_))
                            : 0.0f;
+    if (payer_ && receiver_) {
+        const float now = services_.ai.attitude(receiver_->id(), payer_->id());
+        TextsManager::formatText(text, 32, L"%d to %d", int(std::floor(now)), int(std::floor(now + gain)));
+        previewText_->setText(text);
+    }
     const int width = int(std::trunc(gain * 117.0f / 200.0f));
     gainBar_->setSize(services_.layers.toCameraX(uint16_t(width)), gainBar_->height());
     gainBar_->moveTo(attitudeBar_->x() + attitudeBar_->width(), attitudeBar_->y());

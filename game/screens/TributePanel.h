@@ -57,6 +57,8 @@ public:
     SpriteHandle* gainBar() const { return gainBar_.get(); }
     Kestra::Graphics2D::String2D* titleText() const { return title_.get(); }
     Kestra::Graphics2D::String2D* amountText() const { return amountText_.get(); }
+    // Beside the hearts: the attitude as the nation's row shows it now, and after the amount.
+    Kestra::Graphics2D::String2D* previewText() const { return previewText_.get(); }
 
 private:
     CampaignServices services_;
@@ -80,6 +82,7 @@ private:
     std::unique_ptr<SpriteHandle> background_;
     Kestra::CountedRef<Kestra::Graphics2D::String2D> title_;
     Kestra::CountedRef<Kestra::Graphics2D::String2D> amountText_;
+    Kestra::CountedRef<Kestra::Graphics2D::String2D> previewText_;
     float originX_ = 0.0f, originY_ = 0.0f;
     uint8_t open_ = 0;
     uint8_t layer_;

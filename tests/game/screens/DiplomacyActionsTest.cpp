@@ -581,6 +581,29 @@ TEST_F(Tribute, ConfirmingPaysTheAmountWithinTheTreasuries)
 }
 
 // At -100 the heart's bar is empty: what the bar and the amount are is said under the pointer.
+// Beside the hearts the panel reads the attitude now and what the amount would make it, as the
+// nation's row shows it: at -91 a tribute of 10 moves it by half a point, which the row, showing
+// whole points, does not show; the preview says so before the gold is paid.
+TEST_F(Tribute, ThePanelPreviewsTheAttitudeTheAmountWouldLeave)
+{
+    AIManager::instance()->setAttitude(idOf(kComputer), idOf(kKey), -91.0f);
+    setGold(kKey, 1000);
+    auto* screen = openTribute();
+    TributePanel& panel = *screen->tributePanel();
+    ASSERT_NE(panel.previewText(), nullptr);
+    EXPECT_EQ(std::wstring(panel.previewText()->text()), L"-91 to -91") << "nothing offered yet";
+    for (int i = 0; i < 10; ++i)
+        keyFrame(4);
+    ASSERT_EQ(panel.amount(), 10);
+    EXPECT_EQ(std::wstring(panel.previewText()->text()), L"-91 to -91") << "ten gold moves it by less than a point";
+    const uint16_t toMinus90 = AIManager::instance()->tributeForAttitude(idOf(kKey), idOf(kComputer), -90.0f);
+    while (panel.amount() < toMinus90)
+        keyFrame(4);
+    EXPECT_EQ(std::wstring(panel.previewText()->text()), L"-91 to -90");
+    keyFrame(11);
+    EXPECT_EQ(int(std::floor(AIManager::instance()->attitude(idOf(kComputer), idOf(kKey)))), -90) << "paid as previewed";
+}
+
 TEST_F(Tribute, TheHeartsBarAndTheAmountSayWhatTheyAreUnderThePointer)
 {
     AIManager::instance()->setAttitude(idOf(kComputer), idOf(kKey), -100.0f);
