@@ -453,7 +453,11 @@ void CityView::askCancelTask()
     case City::TaskRecruit: id = TextId::Message::StopRecruiting; break;
     default: return;
     }
-    services_.dialog.showCard({.text = messageText(services_, id),
+    // The question says what comes back: the full price, 70 % once a turn was worked, nothing
+    // for a repeat still waiting.
+    std::vector<wchar_t> refund(256, L'\0');
+    services_.texts.formatMessage(refund.data(), refund.size(), TextId::Message::RefundOnStop, int(city_.taskRefund()));
+    services_.dialog.showCard({.text = messageText(services_, id) + L"\n" + refund.data(),
                                         .buttons = RUSureDialogRequest::OkAndCancel,
                                         .onOk = [this] { city_.cancelTask(); },
                                         .owner = this});

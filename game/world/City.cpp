@@ -445,12 +445,10 @@ void City::orderRecruit(int type)
 
 void City::cancelTask() { cancelTaskFor(ownerKey_); }
 
-void City::cancelTaskFor(int refundKey)
+uint16_t City::taskRefund() const
 {
-    if (!hasTask())
-        return;
-    WorldReport::deal({WorldReport::Deal::Cancel, refundKey, this});
-    CitiesManager& cities = services_.cities;
+    if (!hasTask() || isRecruitWaiting())
+        return 0;
     uint32_t gold = 0;
     switch (task_.type) {
     case TaskUpgrade:
@@ -458,21 +456,25 @@ void City::cancelTaskFor(int refundKey)
             gold = price(building->kind(), uint8_t(building->level() + 1));
         break;
     case TaskBuild: gold = price(task_.buildingKind, 0); break;
-    case TaskRecruit: {
-        const UnitCost cost = cities.unitCost(this, task_.unitType);
-        gold = cost.gold;
-        // A repeat waiting for room or gold has not paid: nothing comes back.
-        if (!isRecruitWaiting())
-            population_ = uint8_t(std::min<unsigned>(unsigned(population_) + cost.population, 255));
-        break;
-    }
+    case TaskRecruit: gold = services_.cities.unitCost(this, task_.unitType).gold; break;
     default: break;
     }
+    const uint32_t refund = task_.turnsDone == 0 ? gold : truncatedProduct(gold, kRefundFactor);
+    return uint16_t(std::min<uint32_t>(refund, 0x7FFF));
+}
+
+void City::cancelTaskFor(int refundKey)
+{
+    if (!hasTask())
+        return;
+    WorldReport::deal({WorldReport::Deal::Cancel, refundKey, this});
+    CitiesManager& cities = services_.cities;
+    // A repeat waiting for room or gold has not paid: nothing comes back.
+    if (task_.type == TaskRecruit && !isRecruitWaiting())
+        population_ = uint8_t(std::min<unsigned>(unsigned(population_) + cities.unitCost(this, task_.unitType).population, 255));
     const bool wonder = task_.type == TaskBuild && isWonderKind(task_.buildingKind);
-    if (!isRecruitWaiting() && !loading_ && gold > 0) {
-        const uint32_t refund = task_.turnsDone == 0 ? gold : truncatedProduct(gold, kRefundFactor);
-        cities.addGold(refundKey, int16_t(std::min<uint32_t>(refund, 0x7FFF)), false);
-    }
+    if (const uint16_t refund = taskRefund(); refund > 0 && !loading_)
+        cities.addGold(refundKey, int16_t(refund), false);
     clearTask();
     if (wonder)
         cities.updateWonderFlags();

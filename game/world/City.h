@@ -282,6 +282,8 @@ public:
     void orderRecruit(int type);
     // Refunds by the task's progress (nothing while a repeat waits) and ends the task.
     void cancelTask();
+    // The gold cancelling the task now gives back: the full price before a worked turn, 70 % after.
+    uint16_t taskRefund() const;
     // The player's demolition: the refund, a free slot in its place, the economy recomputed.
     void demolishSlot(uint8_t slot);
     // The computer's: level by level with refunds when asked; false without such a building.

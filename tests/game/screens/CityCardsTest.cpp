@@ -27,7 +27,8 @@ protected:
         const std::string xml =
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<texts>"
             "<textgroup id=\"0\" count=\"111\"><text id=\"91\">Single</text><text id=\"92\">Repeat</text></textgroup>"
-            "<textgroup id=\"11\" count=\"70\"><text id=\"1\">Stop building?</text><text id=\"2\">Demolish?</text>"
+            "<textgroup id=\"11\" count=\"110\"><text id=\"1\">Stop building?</text><text id=\"2\">Demolish?</text>"
+            "<text id=\"108\">Back: %d</text>"
             "<text id=\"10\">Once or again?</text><text id=\"28\">Stop recruiting?</text>"
             "<text id=\"29\">Stop the upgrade?</text></textgroup>"
             "</texts>\n";
@@ -64,7 +65,7 @@ TEST_F(CityCards, CancellingATaskAsksByItsKindAndRefundsOnlyOnOk)
         ASSERT_TRUE(city->hasTask()) << c.what;
         const uint16_t paid = gold(kHuman);
         CityView::of(services(), *city).askCancelTask();
-        EXPECT_EQ(lastText(), c.text) << c.what;
+        EXPECT_EQ(lastText(), c.text + L"\nBack: " + std::to_wstring(1000 - paid)) << c.what << ": the card says what comes back";
         EXPECT_EQ(lastCard().mode, RUSureDialogRequest::OkAndCancel);
         EXPECT_TRUE(city->hasTask()) << c.what << ": the card alone cancels nothing";
         ok();
