@@ -29,6 +29,25 @@ MapObjective objective(uint8_t code)
     return o;
 }
 
+// Two nations' cities on a 3 x 2 map that keeps every rule: (0, 0) with its point (2, 0), and
+// (2, 0).
+CampaignMapFile twoCities()
+{
+    CampaignMapFile map = blank(3, 2);
+    MapHexRecord& a = map.hex(0, 0);
+    a.hasCity = true;
+    a.city.owner = 1;
+    a.city.buildings = {{0, 0}};
+    a.city.hexEntries = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 0, 1}};
+    MapHexRecord& b = map.hex(2, 0);
+    b.hasCity = true;
+    b.city.owner = 2;
+    b.city.buildings = {{0, 0}};
+    b.city.hexEntries = {{2, 0, 0}, {1, 1, 0}};
+    map.objectives = {objective(CampaignMap::CityTaken)};
+    return map;
+}
+
 // Every kind of record: names, both hex bits and flags, an army before a city, every objective
 // and parameter code with data and one without.
 CampaignMapFile everything()
@@ -142,18 +161,7 @@ TEST(CampaignMapFile, ValuesThatWouldIndexPastTheGamesTablesAreRefused)
     CampaignMap::CheckRules rules;
     rules.levelCounts.fill(3);
     auto faultsOf = [&](auto change) {
-        CampaignMapFile map = blank(3, 2);
-        MapHexRecord& a = map.hex(0, 0);
-        a.hasCity = true;
-        a.city.owner = 1;
-        a.city.buildings = {{0, 0}};
-        a.city.hexEntries = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 0, 1}};
-        MapHexRecord& b = map.hex(2, 0);
-        b.hasCity = true;
-        b.city.owner = 2;
-        b.city.buildings = {{0, 0}};
-        b.city.hexEntries = {{2, 0, 0}, {1, 1, 0}};
-        map.objectives = {objective(CampaignMap::CityTaken)};
+        CampaignMapFile map = twoCities();
         change(map);
         return CampaignMap::check(map, rules);
     };
@@ -193,18 +201,7 @@ TEST(CampaignMapFile, TheGameTakesAMapThatBreaksOnlyTheMapToolsHouseRules)
         CampaignMap::CheckRules rules;
         rules.levelCounts.fill(3);
         rules.authoring = authoring;
-        CampaignMapFile map = blank(3, 2);
-        MapHexRecord& a = map.hex(0, 0);
-        a.hasCity = true;
-        a.city.owner = 1;
-        a.city.buildings = {{0, 0}};
-        a.city.hexEntries = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 0, 1}};
-        MapHexRecord& b = map.hex(2, 0);
-        b.hasCity = true;
-        b.city.owner = 2;
-        b.city.buildings = {{0, 0}};
-        b.city.hexEntries = {{2, 0, 0}, {1, 1, 0}};
-        map.objectives = {objective(CampaignMap::CityTaken)};
+        CampaignMapFile map = twoCities();
         change(map);
         std::string all;
         for (const std::string& fault : CampaignMap::check(map, rules))
