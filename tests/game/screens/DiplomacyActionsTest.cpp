@@ -19,9 +19,10 @@
 #include "game/ui/TexButton.h"
 #include "game/world/CampaignRules.h"
 #include "game/world/Player.h"
-#include "tests/game/framework/PlayerPointerKit.h"
 #include "tests/game/screens/ArmyScreensKit.h"
 #include "tests/game/screens/WindowEdgesKit.h"
+// Last of the game's headers: it brings the X server's, whose macros (None) would clash with them.
+#include "tests/game/framework/PlayerPointerKit.h"
 
 #include <SDL_hints.h>
 

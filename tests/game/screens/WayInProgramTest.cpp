@@ -283,7 +283,9 @@ bool secondNationLit(const TestSupport::Frame& frame)
 // Persia's intro card in "Main" (its box over the backdrop), and the map without a card.
 const std::vector<Probe> kPersiaIntro = {{512, 260, {49, 41, 36}}, {340, 300, {47, 38, 34}}, {200, 300, {19, 28, 57}}};
 const std::vector<Probe> kMapNoCard = {{200, 300, {19, 28, 57}, false}, {512, 260, {49, 41, 36}, false}};
-const std::vector<Probe> kFinanceCard = {{470, 445, {9, 109, 6}}, {230, 330, {50, 43, 35}}, {760, 330, {51, 42, 35}}};
+// The finance card after a turn: its lit OK and its box either side of the text, inside the card
+// wherever its numbers wrap it.
+const std::vector<Probe> kFinanceCard = {{470, 445, {8, 129, 6}}, {300, 330, {47, 39, 32}}, {720, 330, {47, 39, 32}}};
 // A card of one line and an OK, as the computers' notices to the human are: its box above the
 // button, the button in the middle.
 const std::vector<Probe> kNoticeCard = {{511, 400, {43, 37, 31}}, {511, 440, {9, 104, 6}}};
