@@ -19,6 +19,7 @@
 #include "game/ui/TexButton.h"
 #include "game/world/CampaignRules.h"
 #include "game/world/Player.h"
+#include "tests/game/framework/ReadingClockKit.h"
 #include "tests/game/screens/ArmyScreensKit.h"
 #include "tests/game/screens/WindowEdgesKit.h"
 // Last of the game's headers: it brings the X server's, whose macros (None) would clash with them.
@@ -409,32 +410,14 @@ TEST_F(DiplomacyActions, OneClickOnARowOpensItsActionsWhereThePointerIs)
     }
 }
 
-// A presentation clock that stands still until the test moves it on.
-class MenuWaitClock : public Kestra::Platform::Clock {
-public:
-    uint32_t ms = 100000;
-    uint64_t counterFrequency() const override { return 1000; }
-    uint64_t counter() const override { return ms; }
-    uint32_t tickCount() const override { return ms; }
-};
-
 // The actions menu the player's own click opens on the row is his own gesture, as a menu his
 // right-click opens: its rows take a click from half the reaction interval on, not the full one,
 // which was felt as a second click that did nothing. Before that half they take none.
 TEST_F(DiplomacyActions, TheActionsMenuAClickOpensTakesAClickAsSoonAsARightClicksMenuWould)
 {
-    MenuWaitClock clock;
-    // The player's reaction interval, which these screens' tests otherwise go without, timed by
-    // the clock above; both set back however the test ends.
-    struct Restore {
-        ~Restore()
-        {
-            SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME, "0");
-            Kestra::Platform::setPresentationClock(Kestra::Platform::systemClock());
-        }
-    } restore;
-    Kestra::Platform::setPresentationClock(clock);
-    SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME, "500");
+    // The player's reaction interval, which these screens' tests otherwise go without, on a clock
+    // that stands still until the test moves it; both set back however the test ends.
+    ReadingClock::StillReadingClock clock(500);
     auto* screen = openDiplomacy();
     clickRow(*screen, kComputer);
     ASSERT_TRUE(ContextMenuManager::instance()->isOpen());
@@ -446,11 +429,11 @@ TEST_F(DiplomacyActions, TheActionsMenuAClickOpensTakesAClickAsSoonAsARightClick
     };
     Kestra::Platform::framePresented();
     shownFrame();
-    clock.ms += half - 50;
+    clock.pass(half - 50);
     shownFrame();
     shownFrame();
     EXPECT_FALSE(input().takingInput()) << "the menu's rows took input before half the interval";
-    clock.ms += 100;
+    clock.pass(100);
     shownFrame();
     shownFrame();
     EXPECT_TRUE(input().takingInput()) << "the menu the player's click opened still waits " << half + 50
