@@ -9,6 +9,7 @@
 #include "game/world/CitiesManager.h"
 #include "game/world/City.h"
 #include "game/world/UnitLite.h"
+#include "game/world/WorldReport.h"
 
 #include <algorithm>
 
@@ -42,6 +43,17 @@ std::vector<std::unique_ptr<BattleUnit>> createBattleUnits(Army& army)
         battleUnits.push_back(std::move(battleUnit));
     }
     return battleUnits;
+}
+
+void reportFielded(const Army& army, const std::vector<std::unique_ptr<BattleUnit>>& units)
+{
+    if (!WorldReport::listening())
+        return;
+    std::vector<WorldReport::Fallen> fielded;
+    for (const auto& unit : units)
+        if (unit->source)
+            fielded.push_back({unit->source, unit->men});
+    WorldReport::battleFielded(&army, fielded);
 }
 
 std::unique_ptr<BattleUnit> createBattleUnit(UnitLite& unit, uint8_t all, uint8_t defence, uint8_t attack)

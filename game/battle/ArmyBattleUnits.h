@@ -13,6 +13,8 @@ struct UnitLite;
 // with the city's bonuses, and its units of classes other than 2 and 3 start with extra men by the
 // city's Fortification.
 std::vector<std::unique_ptr<BattleUnit>> createBattleUnits(Army& army);
+// The men each of the army's units takes into a campaign battle, told to the world's listener.
+void reportFielded(const Army& army, const std::vector<std::unique_ptr<BattleUnit>>& units);
 
 // UnitLite::createBattleUnit: a battle unit of side 0 with the unit's statistics under these
 // bonuses, its men and the unit as its source.

@@ -31,6 +31,7 @@ void autoResolveBattle(Army* armyA, Army* armyB, const std::vector<BattleUnit*>*
     std::vector<std::unique_ptr<BattleUnit>> owned;
     for (int side = 0; side < 2; ++side) {
         std::vector<std::unique_ptr<BattleUnit>> made = createBattleUnits(*armies[side]);
+        reportFielded(*armies[side], made);
         // Position k stands for the army's unit k.
         assert(made.size() == armies[side]->units().size());
         for (auto& unit : made) {

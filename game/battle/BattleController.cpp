@@ -103,10 +103,14 @@ void BattleController::enter()
 {
     std::vector<std::unique_ptr<BattleUnit>> first;
     std::vector<std::unique_ptr<BattleUnit>> second;
-    if (firstArmy)
+    if (firstArmy) {
         first = createBattleUnits(*firstArmy);
-    if (secondArmy)
+        reportFielded(*firstArmy, first);
+    }
+    if (secondArmy) {
         second = createBattleUnits(*secondArmy);
+        reportFielded(*secondArmy, second);
+    }
     enter(std::move(first), std::move(second));
 }
 

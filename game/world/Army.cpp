@@ -12,6 +12,7 @@
 #include "game/world/PlayersManager.h"
 #include "game/world/RecordBits.h"
 #include "game/world/WorldObserver.h"
+#include "game/world/WorldReport.h"
 
 #include <algorithm>
 #include <utility>
@@ -119,8 +120,12 @@ std::vector<std::unique_ptr<UnitLite>> Army::releaseUnits()
 
 void Army::refill(bool startNow)
 {
-    for (const auto& unit : units_)
+    int added = 0;
+    for (const auto& unit : units_) {
+        added += int(UnitLite::kMaxMen) - int(unit->men);
         unit->men = UnitLite::kMaxMen;
+    }
+    WorldReport::menChanged({WorldReport::Men::Refilled, this, added});
     if (startNow) {
         startTurn();
     } else {
@@ -131,9 +136,13 @@ void Army::refill(bool startNow)
 
 void Army::loseOneManPerUnit()
 {
+    int lost = 0;
     for (const auto& unit : units_)
-        if (unit->men > 1)
+        if (unit->men > 1) {
             --unit->men;
+            ++lost;
+        }
+    WorldReport::menChanged({WorldReport::Men::Bankrupt, this, -lost});
 }
 
 unsigned Army::missingMen() const

@@ -56,11 +56,24 @@ public:
         int level = 0;
         int amount = 0;
     };
-    // What a battle decided for one unit it fought with: the army's unit and the men it left it
-    // (0: dead).
+    // One unit of an army and its men in a battle: what the battle left it (0: dead), or what it
+    // takes into the battle.
     struct Fallen {
         const UnitLite* unit;
         int men;
+    };
+
+    // Why a unit's men changed outside a battle.
+    enum class Men : uint8_t {
+        Refilled,  // every unit of the army brought to a full unit's men (a reinforce, a computer's
+                   // army resting, a garrison at its city's turn)
+        Bankrupt,  // an empty treasury's turn: each unit with more than one man loses one
+    };
+    // What a rule did to the men of one army's units: the men it gave them (negative: took), summed.
+    struct MenFacts {
+        Men why;
+        const Army* army = nullptr;
+        int added = 0;
     };
 
     // When every unit must be in the world: no army held outside it (by a mode that places one).
@@ -82,6 +95,11 @@ public:
     virtual void onBattleDecided(const Army* /*first*/, const Army* /*second*/, const std::vector<Fallen>& /*units*/) {}
     // A battle's outcome was applied to the armies (by hand or by Auto-resolve).
     virtual void onBattleFought() {}
+    // A rule changed the men of an army's units, after it did (see MenFacts).
+    virtual void onMenChanged(const MenFacts& /*facts*/) {}
+    // The men each unit of the army takes into a battle (a garrison's above its own), by the
+    // battle's build of its units; men: what the unit starts the battle with.
+    virtual void onBattleFielded(const Army* /*army*/, const std::vector<Fallen>& /*units*/) {}
     // A saved game was loaded into the world from the slot.
     virtual void onSaveLoaded(uint8_t /*slot*/) {}
 
@@ -109,6 +127,16 @@ public:
     {
         if (current_)
             current_->onBattleDecided(first, second, units);
+    }
+    static void menChanged(const MenFacts& facts)
+    {
+        if (current_)
+            current_->onMenChanged(facts);
+    }
+    static void battleFielded(const Army* army, const std::vector<Fallen>& units)
+    {
+        if (current_)
+            current_->onBattleFielded(army, units);
     }
     static bool listening() { return current_ != nullptr; }
     static void moment(Moment moment, uint8_t slot = 255)

@@ -34,6 +34,18 @@ public:
         if (next_)
             next_->onBattleDecided(first, second, units);
     }
+    void onMenChanged(const MenFacts& facts) override
+    {
+        ++reports_[facts.why == Men::Refilled ? "men: refilled" : "men: bankrupt turn"];
+        if (next_)
+            next_->onMenChanged(facts);
+    }
+    void onBattleFielded(const Army* army, const std::vector<Fallen>& units) override
+    {
+        ++reports_["men: fielded in a battle"];
+        if (next_)
+            next_->onBattleFielded(army, units);
+    }
 
     // After each frame: the screen on top, a card or a menu come up, a battle begun, a placing
     // ended, a turn handed to the other player at the machine.

@@ -316,6 +316,10 @@ void Run::printReport(const std::string& verdict) const
         std::printf(" %s %d;", deal.c_str(), count);
     std::printf(" battles checked against their result: %d; ways out by Escape seen: %d\n", ledger.battlesChecked(),
                 wayOut.waysOutSeen());
+    std::printf("exerciser: men's changes priced:");
+    for (const auto& [kind, count] : ledger.menBook().checked())
+        std::printf(" %s %d;", kind.c_str(), count);
+    std::printf("\n");
     std::printf("exerciser: seed %u, %llu frames, %d turns ended, %d campaign battles, %d single battles, %d saves "
                 "loaded back, %zu screens: %s\n",
                 options.seed, (unsigned long long)frame, ledger.turnsEnded(), coverage.campaignBattles(),

@@ -213,6 +213,8 @@ void GoldBook::onDeal(const WorldReport::DealFacts& facts)
                   std::to_string(start->second.income) + ", upkeep " + std::to_string(upkeep) + ")");
         ++checked_["a turn's forecast"];
         const bool bankrupt = !(net > 0 || gold + net > 0);
+        if (bankrupt)
+            bankrupt_.insert(key);
         expect(key, bankrupt ? 0 : added(gold, net, top),
                what + " (income " + std::to_string(start->second.income) + ", upkeep " + std::to_string(upkeep) +
                    (bankrupt ? ", bankrupt)" : ")"));
@@ -266,6 +268,7 @@ std::string GoldBook::endFrame()
         fault("tribe " + std::to_string(e.tribeKey) + " was not charged for " + e.what + ": its treasury stayed at " +
               std::to_string(e.from) + ", the rules' tables say " + std::to_string(e.to));
     expected_.clear();
+    bankrupt_.clear();
     return fault_;
 }
 
@@ -273,4 +276,5 @@ void GoldBook::forget()
 {
     expected_.clear();
     turns_.clear();
+    bankrupt_.clear();
 }

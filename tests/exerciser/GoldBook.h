@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <set>
 #include <string>
 
 // Listens beside the world ledger. A deal (a recruit, a building, a refund, a spy, a tribute, a
@@ -19,6 +20,8 @@ public:
     std::string endFrame();
     // The world was read anew or left: nothing is owed.
     void forget();
+    // The tribe's turn this frame left it bankrupt, by the exerciser's own reckoning.
+    bool judgedBankrupt(int tribeKey) const { return bankrupt_.count(tribeKey) != 0; }
     // Deals whose change was seen, by kind, for the coverage.
     const std::map<std::string, int>& dealsChecked() const { return checked_; }
 
@@ -46,5 +49,6 @@ private:
     std::deque<Expected> expected_;
     std::map<int, TurnStart> turns_;
     std::map<std::string, int> checked_;
+    std::set<int> bankrupt_;
     std::string fault_;
 };

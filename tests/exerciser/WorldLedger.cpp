@@ -51,9 +51,23 @@ WorldLedger::~WorldLedger()
         WorldReport::setCurrent(nullptr);
 }
 
-void WorldLedger::onUnitsChanged(int tribeKey, int count, Units)
+void WorldLedger::onUnitsChanged(int tribeKey, int count, Units why)
 {
     unitChanges_[tribeKey] += count;
+    if (why == Units::Recruited)
+        menBook_.onRecruited();
+}
+
+void WorldLedger::onDeal(const DealFacts& facts)
+{
+    goldBook_.onDeal(facts);
+    if (facts.deal == Deal::TurnNet && goldBook_.judgedBankrupt(facts.tribeKey))
+        menBook_.expectBankruptcy(facts.tribeKey);
+}
+
+void WorldLedger::onMenChanged(const MenFacts& facts)
+{
+    menBook_.onMenChanged(facts, facts.army && goldBook_.judgedBankrupt(facts.army->owner().value));
 }
 
 void WorldLedger::onGoldChanged(int tribeKey, uint16_t from, uint16_t to, Gold why)
@@ -114,7 +128,7 @@ void WorldLedger::onMoment(Moment moment, uint8_t slot)
     if (moment == Moment::CampaignLeft)
         goldBook_.forget();
     if (moment == Moment::SaveWritten) {
-        savedPictures_[slot] = pictureOfWorld();
+        savedPictures_[slot] = pictureWithTurn();
         std::vector<uint8_t> bytes;
         SavesManager* saves = SavesManager::existing();
         if (saves && currentPlayer_ && SavesPeer::readSlotFile(*saves, slot, bytes))
@@ -124,6 +138,13 @@ void WorldLedger::onMoment(Moment moment, uint8_t slot)
         ++written_;
         lastWritten_ = slot;
     }
+}
+
+std::vector<std::string> WorldLedger::pictureWithTurn() const
+{
+    std::vector<std::string> picture = pictureOfWorld();
+    picture.insert(picture.begin(), "turn of player " + std::to_string(currentPlayer_ ? currentPlayer_() : -1));
+    return picture;
 }
 
 uint64_t WorldLedger::worldHash()
@@ -158,6 +179,7 @@ uint64_t WorldLedger::worldHash()
 void WorldLedger::reset()
 {
     counted_ = false;
+    menBook_.forget();
     units_.clear();
     unitChanges_.clear();
     gold_.clear();
@@ -172,7 +194,7 @@ std::string WorldLedger::check(bool campaign, bool editing, bool whole)
         const auto saved = savedPictures_.find(uint8_t(loadedSlot_));
         if (saved != savedPictures_.end()) {
             ++loadedBack_;
-            if (const std::string diff = firstDifference(saved->second, pictureOfWorld()); !diff.empty())
+            if (const std::string diff = firstDifference(saved->second, pictureWithTurn()); !diff.empty())
                 return fault_ = "(iv) the save of slot " + std::to_string(loadedSlot_) +
                                 " loaded into another world: " + diff;
             // Saved again as it was loaded, the same player saving: the same bytes.
@@ -204,6 +226,8 @@ std::string WorldLedger::check(bool campaign, bool editing, bool whole)
         return "";
     }
     if (std::string fault = goldBook_.endFrame(); !fault.empty())
+        return fault_ = fault + (context_ ? " (" + context_() + ")" : std::string());
+    if (std::string fault = menBook_.endFrame(alive_); !fault.empty())
         return fault_ = fault + (context_ ? " (" + context_() + ")" : std::string());
     if (whole && !editing)
         if (const std::string outside = unitsOutsideWorld(); !outside.empty())

@@ -3,6 +3,7 @@
 #include "game/world/WorldReport.h"
 #include "tests/exerciser/BattleBook.h"
 #include "tests/exerciser/GoldBook.h"
+#include "tests/exerciser/MenBook.h"
 
 #include <cstdint>
 #include <functional>
@@ -24,14 +25,28 @@ public:
     WorldLedger(const WorldLedger&) = delete;
     WorldLedger& operator=(const WorldLedger&) = delete;
 
-    void onUnitMade(const UnitLite& unit) override { alive_.insert(&unit); }
-    void onUnitDeleted(const UnitLite& unit) override { alive_.erase(&unit); }
+    void onUnitMade(const UnitLite& unit) override
+    {
+        alive_.insert(&unit);
+        menBook_.onUnitMade(unit);
+    }
+    void onUnitDeleted(const UnitLite& unit) override
+    {
+        alive_.erase(&unit);
+        menBook_.onUnitDeleted(unit);
+    }
     void onUnitsChanged(int tribeKey, int count, Units why) override;
     void onGoldChanged(int tribeKey, uint16_t from, uint16_t to, Gold why) override;
-    void onDeal(const DealFacts& facts) override { goldBook_.onDeal(facts); }
+    void onDeal(const DealFacts& facts) override;
     void onBattleDecided(const Army* first, const Army* second, const std::vector<Fallen>& units) override
     {
         battleBook_.onDecided(first, second, units);
+        menBook_.onBattleDecided(units);
+    }
+    void onMenChanged(const MenFacts& facts) override;
+    void onBattleFielded(const Army* army, const std::vector<Fallen>& units) override
+    {
+        menBook_.onBattleFielded(army, units);
     }
     void onMoment(Moment moment, uint8_t slot) override;
     void onBattleFought() override;
@@ -60,6 +75,7 @@ public:
 
     int turnsEnded() const { return turns_; }
     const GoldBook& goldBook() const { return goldBook_; }
+    const MenBook& menBook() const { return menBook_; }
     int battlesChecked() const { return battleBook_.checked(); }
     int battles() const { return battles_; }
     int savesLoadedBack() const { return loadedBack_; }
@@ -72,6 +88,8 @@ public:
 private:
     // Forgets the counts; the next campaign frame takes the world as it stands.
     void reset();
+    // The world as a save holds it, the player whose turn it is first.
+    std::vector<std::string> pictureWithTurn() const;
     // The real units alive outside every army and garrison of the world, as a text ("" for none).
     std::string unitsOutsideWorld() const;
 
@@ -89,6 +107,7 @@ private:
     std::function<int()> currentPlayer_;
     GoldBook goldBook_;
     BattleBook battleBook_;
+    MenBook menBook_;
     int loadedSlot_ = -1;
     int turns_ = 0;
     int battles_ = 0;
