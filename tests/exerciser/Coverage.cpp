@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -274,6 +275,12 @@ void Coverage::lookAtFrame()
     }
 }
 
+int Coverage::turnsEnded() const
+{
+    const auto found = reports_.find("moment: a turn ended");
+    return found == reports_.end() ? 0 : found->second;
+}
+
 int Coverage::placingsEndedByMenu() const
 {
     int n = 0;
@@ -283,13 +290,41 @@ int Coverage::placingsEndedByMenu() const
     return n;
 }
 
+namespace {
+
+std::vector<std::string> splitAtCommas(const std::string& list)
+{
+    std::vector<std::string> names;
+    size_t from = 0;
+    while (from <= list.size()) {
+        const size_t comma = std::min(list.find(',', from), list.size());
+        if (comma > from)
+            names.push_back(list.substr(from, comma - from));
+        from = comma + 1;
+    }
+    return names;
+}
+
+}  // namespace
+
+bool Coverage::knownGoals(const std::string& list)
+{
+    const std::vector<std::string> known = splitAtCommas(kGoals);
+    for (const std::string& name : splitAtCommas(list))
+        if (std::find(known.begin(), known.end(), name) == known.end())
+            return false;
+    return true;
+}
+
 std::string Coverage::notReached(const std::string& list) const
 {
     const auto count = [this](const std::string& name) -> int {
         if (name == "turn")
-            return reports_.count("moment: a turn ended") ? reports_.at("moment: a turn ended") : 0;
+            return turnsEnded();
         if (name == "campaign-battle")
             return campaignBattles_;
+        if (name == "hotseat-battle")
+            return hotSeatBattles_;
         if (name == "menu-save-loaded-back")
             return menuSavesLoadedBack_;
         if (name == "placing-by-menu")
@@ -297,14 +332,9 @@ std::string Coverage::notReached(const std::string& list) const
         return 0;
     };
     std::string missing;
-    size_t from = 0;
-    while (from <= list.size()) {
-        const size_t comma = std::min(list.find(',', from), list.size());
-        const std::string name = list.substr(from, comma - from);
-        if (!name.empty() && count(name) == 0)
+    for (const std::string& name : splitAtCommas(list))
+        if (count(name) == 0)
             missing += (missing.empty() ? "" : ",") + name;
-        from = comma + 1;
-    }
     return missing;
 }
 

@@ -62,7 +62,10 @@ public:
     // The last save written was the Save menu's.
     bool lastSaveFromMenu() const { return lastFromMenu_; }
     const std::map<std::string, uint64_t>& screens() const { return screens_; }
+    int turnsEnded() const;
     int campaignBattles() const { return campaignBattles_; }
+    // Of the campaign battles, those between the two humans at the machine.
+    int hotSeatBattles() const { return hotSeatBattles_; }
     int singleBattles() const { return singleBattles_; }
     int menuSavesLoadedBack() const { return menuSavesLoadedBack_; }
     int placingsEndedByMenu() const;
@@ -71,10 +74,13 @@ public:
     // The name of the screen on top with the map's mode, as the frames are counted.
     static std::string topName();
 
-    // Of a list of things the run must reach, separated by commas ("turn", "campaign-battle",
-    // "menu-save-loaded-back", "placing-by-menu"), those it has not, in the same form ("" for none;
-    // an unknown name is never reached).
+    // Of a list of things the run must reach, separated by commas (kGoals), those it has not, in
+    // the same form ("" for none; an unknown name is never reached).
     std::string notReached(const std::string& list) const;
+    // The things a run may be asked to reach, separated by commas.
+    static constexpr const char* kGoals = "turn,campaign-battle,hotseat-battle,menu-save-loaded-back,placing-by-menu";
+    // Every name of the list is one of kGoals.
+    static bool knownGoals(const std::string& list);
 
     // The table: one line a thing counted, "what: count".
     void printTable() const;

@@ -320,10 +320,11 @@ void Run::printReport(const std::string& verdict) const
     for (const auto& [kind, count] : ledger.menBook().checked())
         std::printf(" %s %d;", kind.c_str(), count);
     std::printf("\n");
-    std::printf("exerciser: seed %u, %llu frames, %d turns ended, %d campaign battles, %d single battles, %d saves "
-                "loaded back, %zu screens: %s\n",
+    std::printf("exerciser: seed %u, %llu frames, %d turns ended, %d campaign battles (%d hot-seat), %d single "
+                "battles, %d saves loaded back, %zu screens: %s\n",
                 options.seed, (unsigned long long)frame, ledger.turnsEnded(), coverage.campaignBattles(),
-                coverage.singleBattles(), ledger.savesLoadedBack(), coverage.screens().size(), verdict.c_str());
+                coverage.hotSeatBattles(), coverage.singleBattles(), ledger.savesLoadedBack(), coverage.screens().size(),
+                verdict.c_str());
     std::fflush(stdout);
 }
 
@@ -422,8 +423,9 @@ void Run::steerToSavedSlot()
 {
     // A save written, maybe on the way back to another: the way leads to the last one. Every save
     // from the Save menu is loaded back, an autosave one time in four (the way back costs the
-    // turn's play).
-    if (ledger.savesWritten() != savesSeen && !coverage.lastSaveFromMenu() && input.below(4) != 0)
+    // turn's play), none while goals are still to reach.
+    if (ledger.savesWritten() != savesSeen && !coverage.lastSaveFromMenu() &&
+        (input.below(4) != 0 || !coverage.notReached(options.mustReach).empty()))
         savesSeen = ledger.savesWritten();
     if (ledger.savesWritten() != savesSeen) {
         savesSeen = ledger.savesWritten();
@@ -599,6 +601,7 @@ int Run::main()
     TestSupport::writeLauncherIni(folder + TestSupport::kSettingsSubfolder, written, TestSupport::launcherIniText(false, true));
 
     current = this;
+    intent.aimAt(options.mustReach);
     ledger.setContext(screensShown);
     ledger.setCurrentPlayer([] {
         GameStateStack* stack = GameStateStack::existing();
@@ -652,8 +655,11 @@ int Run::main()
 int usage()
 {
     std::printf("usage: meridan-exerciser --seed N --frames M [--frame-ms MS] [--break units|gold] [--verbose] [--coverage]\n"
-                "       [--must-reach turn,campaign-battle,menu-save-loaded-back,placing-by-menu]\n"
-                "Plays the game with random input from the seed for M frames and checks the world after each.\n");
+                "       [--must-reach GOAL,...]\n"
+                "Plays the game with random input from the seed for M frames and checks the world after each.\n"
+                "With --must-reach the play leans toward each goal until it is reached, and the run fails when one\n"
+                "is not; the goals: %s\n",
+                Coverage::kGoals);
     return 2;
 }
 
@@ -683,6 +689,8 @@ int main(int argc, char** argv)
             return usage();
     }
     if (!options.breakRule.empty() && options.breakRule != "units" && options.breakRule != "gold")
+        return usage();
+    if (!Coverage::knownGoals(options.mustReach))
         return usage();
     // Software drawing and silent sound unless the caller chose otherwise.
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);

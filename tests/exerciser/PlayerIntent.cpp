@@ -7,6 +7,7 @@
 #include "game/battle/BattleScreen.h"
 #include "game/battle/BattleUnit.h"
 #include "game/campaign/CampaignInteractionModes.h"
+#include "game/campaign/CampaignMapInput.h"
 #include "game/campaign/CampaignMapPanels.h"
 #include "game/campaign/CampaignMapScreen.h"
 #include "game/campaign/CampaignMapScreenModes.h"
@@ -31,6 +32,7 @@
 #include "game/ui/ContextMenuManager.h"
 #include "game/ui/ListItem.h"
 #include "game/ui/MenuButton.h"
+#include "game/ui/MenuCheckbox.h"
 #include "game/ui/RUSureDialog.h"
 #include "game/ui/TexButton.h"
 #include "game/world/ArmiesManager.h"
@@ -82,11 +84,36 @@ IGameState* topScreen()
     return stack ? stack->current() : nullptr;
 }
 
+// The other human at the machine when two play against each other, not as allies: its tribe key,
+// else -1.
+int rivalOf(const Player& player)
+{
+    const GameModeSettings* settings = GameModeSettings::instance();
+    const PlayersManager* players = PlayersManager::existing();
+    if (!settings || !players || !settings->isHotSeat() || settings->isCooperative())
+        return -1;
+    for (const Player* human : players->humanPlayers())
+        if (human && human != &player && players->isAlive(human))
+            return human->tribeKey().value;
+    return -1;
+}
+
 }  // namespace
 
 void PlayerIntent::order(const std::string& name)
 {
     coverage.order(name);
+}
+
+std::string PlayerIntent::goal() const
+{
+    const std::string missing = coverage.notReached(goals_);
+    return missing.substr(0, missing.find(','));
+}
+
+bool PlayerIntent::stillToReach(const std::string& name) const
+{
+    return ("," + goals_ + ",").find("," + name + ",") != std::string::npos && !coverage.notReached(name).empty();
 }
 
 bool PlayerIntent::clickOn(const std::function<bool(float, float)>& hit, long button)
@@ -108,8 +135,11 @@ std::optional<Point> PlayerIntent::hexPoint(CampaignMapScreen& map, uint16_t pos
     const float x = at.x + g.pitchX / 2, y = at.y + g.pitchY / 2;
     if (map.panels() && map.panels()->cover(x, y))
         return std::nullopt;
+    // Not in the strips by the window's edges, where a pointer left at rest scrolls the map and
+    // the next step's hexes would have moved before its click.
     const Point p = toPixels(x, y);
-    if (p.x < 8 || p.y < 8 || p.x >= 1016 || p.y >= 760)
+    constexpr int kMarginX = CampaignMapInput::kEdgeMarginX + 8, kMarginY = CampaignMapInput::kEdgeMarginY + 8;
+    if (p.x < kMarginX || p.y < kMarginY || p.x >= 1024 - kMarginX || p.y >= 768 - kMarginY)
         return std::nullopt;
     // The hex the game would pick there.
     if (hexes->nodeAtScreenPoint({x, y}) != node)
@@ -132,17 +162,24 @@ bool PlayerIntent::plan()
         return chance(85) && answerCard(*dialog);
     if (ContextMenuManager* menus = ContextMenuManager::existing(); menus && menus->isOpen())
         return chance(85) && chooseMenuRow(*menus);
-    // Some steps are the random base's.
-    if (chance(15))
+    // Some steps are the random base's; not those of a placing the intent is to end by the menu.
+    auto* mapOnTop = dynamic_cast<CampaignMapScreen*>(top);
+    const bool placingAimed =
+        mapOnTop && mapOnTop->currentMode() == &mapOnTop->positioningMode() && stillToReach("placing-by-menu");
+    if (chance(15) && !placingAimed)
         return false;
     if (dynamic_cast<LogoScreen*>(top)) {
         input.press(XK_space);
         return true;
     }
+    const std::string aim = goal();
     if (auto* main = dynamic_cast<MainMenuScreen*>(top)) {
-        // Mostly the campaign; now and then the two players' menu, the others, rarely Exit.
+        // Mostly the campaign; now and then the two players' menu, the others, rarely Exit. Goals
+        // are reached in a campaign: the two players' one while a battle between them is one.
         const int pick = input.below(100);
-        const int button = pick < 74 ? 0 : pick < 88 ? 1 : pick < 99 ? 2 + input.below(3) : 5;
+        int button = pick < 74 ? 0 : pick < 88 ? 1 : pick < 99 ? 2 + input.below(3) : 5;
+        if (!aim.empty() && chance(90))
+            button = stillToReach("hotseat-battle") ? 1 : 0;
         glance();
         order("main menu: button " + std::to_string(button));
         MenuButton* b = main->button(button);
@@ -150,7 +187,7 @@ bool PlayerIntent::plan()
     }
     if (auto* two = dynamic_cast<MultiCampaignSelectionScreen*>(top)) {
         // The two-player campaign mostly; a single battle now and then.
-        const int button = chance(90) ? 1 : 0;
+        const int button = chance(90) || !aim.empty() ? 1 : 0;
         glance();
         order(button ? "two players: campaign" : "two players: single battle");
         MenuButton* b = two->button(button);
@@ -161,10 +198,22 @@ bool PlayerIntent::plan()
     if (auto* setup = dynamic_cast<CampaignSetupScreen*>(top)) {
         if (setup->loadState() != CampaignSetupScreen::Idle)
             return false;
+        // The two humans play as allies when the box is ticked: a battle between them is a goal
+        // only without it.
+        if (auto* two = dynamic_cast<MultiCampaignScreen*>(setup);
+            two && two->cooperative() && two->cooperative()->isChecked() && stillToReach("hotseat-battle")) {
+            MenuCheckbox* box = two->cooperative();
+            glance();
+            order("campaign for two: as allies no longer");
+            return clickOn([box](float x, float y) { return box->hitTest(x, y); });
+        }
         // QBabylon, the first, mostly: small, its enemies near. One campaign in five is played to
-        // its last year, turn after turn, in the campaign with the fewest years.
-        hurry = chance(20);
-        int row = chance(70) ? 0 : -1;
+        // its last year, turn after turn, in the campaign with the fewest years (not while a goal
+        // is aimed at).
+        hurry = aim.empty() && chance(20);
+        // While a battle is a goal, always the first: its enemies are the nearest.
+        const bool battleAimed = stillToReach("campaign-battle") || stillToReach("hotseat-battle");
+        int row = battleAimed || chance(aim.empty() ? 70 : 90) ? 0 : -1;
         if (hurry)
             for (size_t i = 0; i < setup->rows().size(); ++i)
                 if (GameData::campaignName(setup->rows()[i]->campaignId()) == "Macedonia")
@@ -175,7 +224,7 @@ bool PlayerIntent::plan()
         // A battle started now and then; mostly back (the campaign's battles are where the rules
         // live, and a single battle's end comes back here).
         glance();
-        if (chance(30) && single->startButton()) {
+        if (aim.empty() && chance(30) && single->startButton()) {
             order("single battle: start");
             MenuButton* b = single->startButton();
             return clickOn([b](float x, float y) { return b->hitTest(x, y); });
@@ -188,7 +237,7 @@ bool PlayerIntent::plan()
     if (auto* battle = dynamic_cast<BattleScreen*>(top))
         return inBattle(*battle);
     if (auto* diplomacy = dynamic_cast<DiplomacyScreen*>(top)) {
-        if (stepsHere < kStepsBeforeLeaving && chance(75)) {
+        if (stepsHere < (aim.empty() ? kStepsBeforeLeaving : 2) && chance(75)) {
             order("diplomacy: a nation's actions");
             // A row marked by the first click, its actions opened by the second.
             std::vector<ListItem*>& rows = diplomacy->items();
@@ -212,7 +261,7 @@ bool PlayerIntent::plan()
     if (dynamic_cast<CityScreen*>(top) || dynamic_cast<ArmiesManagementScreen*>(top)) {
         // The random base clicks the buildings, sites and units; the bar's buttons and the way
         // out are the intent's.
-        if (stepsHere > kStepsBeforeLeaving || chance(20)) {
+        if (stepsHere > (aim.empty() ? kStepsBeforeLeaving : 2) || chance(20)) {
             order(std::string(dynamic_cast<CityScreen*>(top) ? "city" : "army management") + ": leave");
             glance();
             input.press(XK_Escape);
@@ -234,7 +283,7 @@ bool PlayerIntent::plan()
 bool PlayerIntent::answerCard(RUSureDialog& dialog)
 {
     settle();
-    const bool cancel = dialog.mode == RUSureDialogRequest::OkAndCancel && chance(12);
+    const bool cancel = dialog.mode == RUSureDialogRequest::OkAndCancel && chance(goal().empty() ? 12 : 4);
     TexButton* button = cancel ? dialog.cancelButton() : dialog.okButton();
     if (chance(30) && button && button->isVisible() &&
         clickOn([button](float x, float y) { return button->hitTest(x, y); })) {
@@ -378,6 +427,103 @@ bool PlayerIntent::clickBar()
     return clickOn([b](float x, float y) { return b->hitTest(x, y); });
 }
 
+bool PlayerIntent::menuButton(CampaignMapScreen& map, uint8_t index, const std::string& name)
+{
+    TexButton& b = map.panels()->menu().button(index);
+    glance();
+    order(name);
+    return clickOn([&b](float x, float y) { return b.hitTest(x, y); });
+}
+
+bool PlayerIntent::endTurn(CampaignMapScreen& map)
+{
+    // By its button or by Enter; the question follows.
+    if (chance(50))
+        return menuButton(map, CampaignMenu::kEndTurnButton, "map: End turn");
+    glance();
+    order("map: Enter (end turn)");
+    input.press(XK_Return);
+    return true;
+}
+
+bool PlayerIntent::saveIntoAnotherSlot(CampaignMapScreen& map)
+{
+    // Another slot than the campaign's own: the way back into it follows.
+    const GameModeSettings* settings = GameModeSettings::instance();
+    const int own = settings ? settings->currentSlot() : 0;
+    do
+        wantedSlot = input.below(int(GameModeSettings::kSlotCount));
+    while (wantedSlot == own);
+    return menuButton(map, kSaveButton, "map: Save menu");
+}
+
+std::optional<Point> PlayerIntent::cityShown(CampaignMapScreen& map, const Player& player, bool withGarrison)
+{
+    CitiesManager* cities = CitiesManager::existing();
+    std::vector<Point> shown;
+    for (City* city : cities ? cities->allCities() : std::vector<City*>{})
+        if (city->ownerKey() == player.tribeKey() && !(withGarrison && city->isGarrisonEmpty()))
+            if (const auto p = hexPoint(map, city->position()))
+                shown.push_back(*p);
+    if (!shown.empty())
+        return shown[size_t(input.below(int(shown.size())))];
+    // None on the screen: the keys bring one into view, seen on the next step.
+    order("map: a city brought into view");
+    input.press(chance(50) ? XK_Home : XK_End);
+    input.pause(30 + input.below(10));
+    return std::nullopt;
+}
+
+bool PlayerIntent::cityOrders(CampaignMapScreen& map, Player& player, std::vector<std::wstring> rows)
+{
+    // One with its garrison when the army it holds is wanted.
+    const bool raising = std::find(rows.begin(), rows.end(), ui(TextId::Ui::RaiseArmy)) != rows.end();
+    const std::optional<Point> p = cityShown(map, player, raising);
+    if (!p)
+        return true;
+    glance();
+    order("map: a city's orders");
+    wantedRows = std::move(rows);
+    input.click(*p, kRightButton);
+    return true;
+}
+
+bool PlayerIntent::towardGoal(CampaignMapScreen& map, Player& player)
+{
+    // A turn costs the most frames (the computers' turns follow it): every goal not reached takes
+    // its step in this turn, in an order drawn from the seed, and the turn ends when none has one.
+    std::string missing = coverage.notReached(goals_) + ",";
+    std::vector<std::string> aims;
+    for (size_t from = 0, comma; (comma = missing.find(',', from)) != std::string::npos; from = comma + 1)
+        if (comma > from)
+            aims.push_back(missing.substr(from, comma - from));
+    for (size_t i = aims.size(); i > 1; --i)
+        std::swap(aims[i - 1], aims[size_t(input.below(int(i)))]);
+    bool endsTurn = false;
+    for (const std::string& aim : aims) {
+        if (aim == "hotseat-battle" && rivalOf(player) < 0) {
+            // No other human to fight at this machine: the campaign is left for one of two.
+            if (chance(30))
+                return menuButton(map, kExitButton, "map: Exit (for a campaign of two)");
+        } else if (aim == "campaign-battle" || aim == "hotseat-battle") {
+            if (moveOrAttack(map, player, aim == "hotseat-battle"))
+                return true;
+            // Every army of the player's has marched, or none shows.
+            endsTurn = true;
+        } else if (aim == "turn") {
+            endsTurn = true;
+        } else if (aim == "menu-save-loaded-back") {
+            // Another slot than the campaign's own: the way back into it follows.
+            return saveIntoAnotherSlot(map);
+        } else if (aim == "placing-by-menu" && !placingTried) {
+            // Once a turn: a city's garrison raised is the army of that turn.
+            placingTried = true;
+            return cityOrders(map, player, {ui(TextId::Ui::RaiseArmy)});
+        }
+    }
+    return endsTurn && endTurn(map);
+}
+
 bool PlayerIntent::onMap(CampaignMapScreen& map)
 {
     if (!map.hexMap() || !map.panels() || !map.turns().humanPlays() || !map.actionQueue().empty() ||
@@ -390,13 +536,15 @@ bool PlayerIntent::onMap(CampaignMapScreen& map)
     Player* player = map.turns().currentPlayer();
     if (!player)
         return false;
-    CampaignMenu& menu = map.panels()->menu();
-    const auto menuButton = [this, &menu](uint8_t index, const std::string& name) {
-        TexButton& b = menu.button(index);
-        glance();
-        order(name);
-        return clickOn([&b](float x, float y) { return b.hitTest(x, y); });
-    };
+    // Two humans against each other: in most of their turns they march on each other.
+    if (player != turnOf || coverage.turnsEnded() != turnNumber) {
+        turnOf = player;
+        turnNumber = coverage.turnsEnded();
+        rivalry = rivalOf(*player) >= 0 && chance(70);
+        placingTried = false;
+    }
+    if (!goal().empty() && chance(90) && towardGoal(map, *player))
+        return true;
     // A campaign played to its last year: the turn ends at once, mostly.
     if (hurry && chance(85)) {
         glance();
@@ -405,62 +553,36 @@ bool PlayerIntent::onMap(CampaignMapScreen& map)
         return true;
     }
     const bool march = chance(75);
-    if (march && moveOrAttack(map, *player))
+    if (march && moveOrAttack(map, *player, rivalry))
         return true;
     // The turn's other things; its end seldom while an army may still march.
     const int pick = input.below(march ? 100 : 60);
     if (pick < 15) {
-        // A city of the player's: chosen by the keys, then entered by a click on it, or its
-        // orders opened by a right click (its garrison raised as an army, mostly).
-        input.press(chance(50) ? XK_Home : XK_End);
-        input.pause(30 + input.below(10));
-        CitiesManager* cities = CitiesManager::existing();
-        std::vector<City*> own;
-        for (City* city : cities ? cities->allCities() : std::vector<City*>{})
-            if (city->ownerKey() == player->tribeKey())
-                own.push_back(city);
-        if (own.empty())
+        // A city's orders (its garrison raised as an army, mostly), or the city entered by a
+        // click on it.
+        if (chance(55))
+            return cityOrders(map, *player, {chance(30) ? ui(TextId::Ui::Garrison) : ui(TextId::Ui::RaiseArmy)});
+        const std::optional<Point> p = cityShown(map, *player, false);
+        if (!p)
             return true;
-        // Which city the keys chose is seen on the next step: here, one on the screen.
-        std::vector<Point> shown;
-        for (City* city : own)
-            if (const auto p = hexPoint(map, city->position()))
-                shown.push_back(*p);
-        if (shown.empty())
-            return true;
-        const Point p = shown[size_t(input.below(int(shown.size())))];
-        if (chance(55)) {
-            order("map: a city's orders");
-            wantedRows = {ui(TextId::Ui::RaiseArmy)};
-            if (chance(30))
-                wantedRows = {ui(TextId::Ui::Garrison)};
-            input.click(p, kRightButton);
-        } else {
-            order("map: a city entered");
-            input.click(p);
-            input.pause(20 + input.below(10));
-            input.click(p);
-        }
+        glance();
+        order("map: a city entered");
+        input.click(*p);
+        input.pause(20 + input.below(10));
+        input.click(*p);
         return true;
     }
-    if (pick < 25) {
-        // Save into another slot than the campaign's own: the way back into it follows.
-        const GameModeSettings* settings = GameModeSettings::instance();
-        const int own = settings ? settings->currentSlot() : 0;
-        do
-            wantedSlot = input.below(int(GameModeSettings::kSlotCount));
-        while (wantedSlot == own);
-        return menuButton(kSaveButton, "map: Save menu");
-    }
+    if (pick < 25)
+        return saveIntoAnotherSlot(map);
     if (pick < 32)
-        return menuButton(kDiplomacyButton, "map: Diplomacy");
+        return menuButton(map, kDiplomacyButton, "map: Diplomacy");
     if (pick < 34)
-        return menuButton(kObjectivesButton, "map: Objectives");
+        return menuButton(map, kObjectivesButton, "map: Objectives");
     if (pick < 36)
-        return menuButton(kOptionsButton, "map: Options");
+        return menuButton(map, kOptionsButton, "map: Options");
     if (pick < 37) {
         if (chance(50))
-            return menuButton(kExitButton, "map: Exit");
+            return menuButton(map, kExitButton, "map: Exit");
         glance();
         order("map: Escape");
         input.press(XK_Escape);
@@ -482,16 +604,10 @@ bool PlayerIntent::onMap(CampaignMapScreen& map)
         }
         return false;
     }
-    // The turn ends: by its button or by Enter; the question follows.
-    if (chance(50))
-        return menuButton(CampaignMenu::kEndTurnButton, "map: End turn");
-    glance();
-    order("map: Enter (end turn)");
-    input.press(XK_Return);
-    return true;
+    return endTurn(map);
 }
 
-bool PlayerIntent::moveOrAttack(CampaignMapScreen& map, Player& player)
+bool PlayerIntent::moveOrAttack(CampaignMapScreen& map, Player& player, bool rivalOnly)
 {
     ArmiesManager* armies = ArmiesManager::existing();
     CitiesManager* cities = CitiesManager::existing();
@@ -499,17 +615,30 @@ bool PlayerIntent::moveOrAttack(CampaignMapScreen& map, Player& player)
     if (!armies || !cities)
         return false;
     const int own = player.tribeKey().value;
+    const int rival = rivalOnly ? rivalOf(player) : -1;
+    // The enemies: foreign armies and cities (the other human's only, when it is the one marched on).
+    const auto enemy = [own, rival](int owner) { return rival >= 0 ? owner == rival : owner != own; };
+    std::vector<uint16_t> enemies;
+    for (const Army* army : armies->allArmies())
+        if (enemy(army->owner().value) && !army->isGarrison())
+            enemies.push_back(army->position());
+    for (const City* city : cities->allCities())
+        if (enemy(city->ownerKey().value))
+            enemies.push_back(city->position());
+    const auto isEnemy = [&enemies](uint16_t hex) {
+        return std::find(enemies.begin(), enemies.end(), hex) != enemies.end();
+    };
     Army* selected = map.interaction().selectedArmy();
     // After a march beside something to act on, the hexes there are offered: an enemy attacked.
     if (map.interaction().currentInteraction() == &map.interaction().actionPositionInteraction()) {
         std::vector<Point> offered;
         for (int y = 0; y < hexes->height(); ++y)
             for (int x = 0; x < hexes->width(); ++x)
-                if (const HexNode* node = hexes->nodeAt(x, y); node && node->isMarked())
+                if (const HexNode* node = hexes->nodeAt(x, y); node && node->isMarked() && (rival < 0 || isEnemy(node->position())))
                     if (const auto p = hexPoint(map, node->position()))
                         offered.push_back(*p);
         if (!offered.empty() && chance(85)) {
-            order("map: attack after a march");
+            order(rival >= 0 ? "map: attack on the other human after a march" : "map: attack after a march");
             glance();
             input.click(offered[size_t(input.below(int(offered.size())))], chance(15) ? kRightButton : kLeftButton);
             return true;
@@ -539,14 +668,6 @@ bool PlayerIntent::moveOrAttack(CampaignMapScreen& map, Player& player)
         }
         return true;
     }
-    // The enemies: foreign armies and cities.
-    std::vector<uint16_t> enemies;
-    for (const Army* army : armies->allArmies())
-        if (army->owner().value != own && !army->isGarrison())
-            enemies.push_back(army->position());
-    for (const City* city : cities->allCities())
-        if (city->ownerKey().value != own)
-            enemies.push_back(city->position());
     std::vector<uint16_t> marked;
     for (int y = 0; y < hexes->height(); ++y)
         for (int x = 0; x < hexes->width(); ++x)
@@ -555,12 +676,12 @@ bool PlayerIntent::moveOrAttack(CampaignMapScreen& map, Player& player)
     // A marked foreign army or city is an attack.
     std::vector<uint16_t> targets;
     for (uint16_t hex : marked)
-        if (std::find(enemies.begin(), enemies.end(), hex) != enemies.end())
+        if (isEnemy(hex))
             targets.push_back(hex);
     if (!targets.empty() && chance(85)) {
         const uint16_t target = targets[size_t(input.below(int(targets.size())))];
         if (const auto p = hexPoint(map, target)) {
-            order("map: attack");
+            order(rival >= 0 ? "map: attack on the other human" : "map: attack");
             glance();
             input.click(*p);
             return true;
@@ -571,7 +692,7 @@ bool PlayerIntent::moveOrAttack(CampaignMapScreen& map, Player& player)
     // A march: mostly toward the nearest enemy, else anywhere it reaches.
     std::vector<std::pair<int, uint16_t>> byDistance;
     for (uint16_t hex : marked) {
-        if (hex == selected->position() || std::find(enemies.begin(), enemies.end(), hex) != enemies.end())
+        if (hex == selected->position() || isEnemy(hex))
             continue;
         int nearest = INT_MAX;
         for (uint16_t enemy : enemies)
@@ -581,7 +702,9 @@ bool PlayerIntent::moveOrAttack(CampaignMapScreen& map, Player& player)
     if (byDistance.empty())
         return false;
     std::sort(byDistance.begin(), byDistance.end());
-    const size_t index = chance(70) ? size_t(input.below(std::min(2, int(byDistance.size()))))
+    // While a battle is a goal, one of the two nearest nine times in ten.
+    const bool straight = chance(stillToReach("campaign-battle") || stillToReach("hotseat-battle") ? 90 : 70);
+    const size_t index = straight ? size_t(input.below(std::min(2, int(byDistance.size()))))
                                     : size_t(input.below(int(byDistance.size())));
     for (size_t i = index; i < byDistance.size(); ++i)
         if (const auto p = hexPoint(map, byDistance[i].second)) {
@@ -598,7 +721,10 @@ bool PlayerIntent::placing(CampaignMapScreen& map)
     HexMap* hexes = map.hexMap();
     CampaignMenu& menu = map.panels()->menu();
     glance();
-    const int pick = input.below(100);
+    int pick = input.below(100);
+    // A placing to end by the menu's panel: one of its buttons.
+    if (stillToReach("placing-by-menu"))
+        pick = 40 + input.below(30);
     if (pick < 40) {
         std::vector<Point> free;
         for (int y = 0; y < hexes->height(); ++y)
@@ -703,7 +829,9 @@ bool PlayerIntent::inBattle(BattleScreen& battle)
     if (controller.state != BattleController::HumanPlays)
         return false;
     const int pick = input.below(100);
-    if (pick < 8 && !battle.singleBattle() && !hotSeat && barButton(kBarSecond, "battle: Auto-resolve"))
+    // Fought out soon while a goal is still to reach.
+    const int autoResolve = goal().empty() ? 8 : 30;
+    if (pick < autoResolve && !battle.singleBattle() && !hotSeat && barButton(kBarSecond, "battle: Auto-resolve"))
         return true;
     if (pick < 18) {
         if (chance(50) && barButton(kBarThird, "battle: End turn"))

@@ -3,6 +3,7 @@
 #include "tests/exerciser/RandomInput.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,12 +29,33 @@ public:
     // True when a step was queued.
     bool plan();
 
+    // The goals the run must reach (Coverage::notReached's names, separated by commas): until
+    // each is reached the steps lean toward those not yet reached, still chosen with the seed's
+    // numbers and made as input, so any seed reaches them however the screens change.
+    void aimAt(const std::string& goals) { goals_ = goals; }
+
 private:
     bool answerCard(RUSureDialog& dialog);
     bool chooseMenuRow(ContextMenuManager& menus);
     bool onMap(CampaignMapScreen& map);
     bool placing(CampaignMapScreen& map);
-    bool moveOrAttack(CampaignMapScreen& map, Player& player);
+    // A march or an attack by an army of the player's; on the other human's armies and cities
+    // only when rivalOnly.
+    bool moveOrAttack(CampaignMapScreen& map, Player& player, bool rivalOnly);
+    // A step on the map toward a goal not reached yet; false when none fits now.
+    bool towardGoal(CampaignMapScreen& map, Player& player);
+    bool menuButton(CampaignMapScreen& map, uint8_t index, const std::string& name);
+    bool endTurn(CampaignMapScreen& map);
+    bool saveIntoAnotherSlot(CampaignMapScreen& map);
+    // A city of the player's on the screen (with a garrison when asked), or none when the keys
+    // bring one into view first.
+    std::optional<Point> cityShown(CampaignMapScreen& map, const Player& player, bool withGarrison);
+    // A city of the player's, on the screen, with its orders opened (rows wanted: those given).
+    bool cityOrders(CampaignMapScreen& map, Player& player, std::vector<std::wstring> rows);
+    // The first goal not reached yet ("" for none).
+    std::string goal() const;
+    // The goal is one of the run's, not reached yet.
+    bool stillToReach(const std::string& name) const;
     bool inBattle(BattleScreen& battle);
     bool onSlots();
     bool onListScreen(IListItemCollection& rows, int preferred);
@@ -58,6 +80,14 @@ private:
     int wantedSlot = -1;
     // The campaign chosen last is played to its last year.
     bool hurry = false;
+    std::string goals_;
+    // Two humans at the machine against each other: this turn's marches and attacks are on the
+    // other human (chosen again each turn), and the player whose turn it was last.
+    bool rivalry = false;
+    const Player* turnOf = nullptr;
+    int turnNumber = -1;
+    // The placing goal has raised an army in this turn.
+    bool placingTried = false;
     // The screen on top when the last step was planned, and how many steps it has taken there.
     std::string lastTop;
     int stepsHere = 0;
