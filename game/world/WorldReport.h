@@ -1,4 +1,4 @@
-// What the world's rules report as they change a nation's units or gold, and the moments the world must be whole.
+// What the world's rules report as they change a nation's units, their men or its gold, and the moments the world must be whole.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -8,9 +8,10 @@ class City;
 struct UnitLite;
 
 // The rules tell the one listener (none in the game: the reports go nowhere) each unit made or
-// deleted, each change of a treasury with the rule that made it, and the moments every unit must
-// stand in the world (a turn ended, a save written, the campaign left). A checker of the world
-// listens: a unit or a piece of gold that changes without its rule's report is a fault.
+// deleted, each change of a treasury with the rule that made it, each change of a unit's men
+// outside a battle and the men it takes into one, and the moments every unit must stand in the
+// world (a turn ended, a save written, the campaign left). A checker of the world listens: a unit,
+// a man or a piece of gold that changes without its rule's report is a fault.
 class WorldReport {
 public:
     // Why a nation's units came or went.
