@@ -47,7 +47,11 @@ git -C "$top" archive HEAD | tar -x -C "$scratch/tree"
 for fault in "${faults[@]}"; do
   patch="$top/tests/exerciser/faults/$fault.patch"
   [ -f "$patch" ] || { echo "no such fault: $fault" >&2; exit 2; }
-  (cd "$scratch/tree" && git apply "$patch")
+  # A patch the tree has moved away from is a row of the table, not the end of the run.
+  if ! (cd "$scratch/tree" && git apply "$patch") >"$scratch/logs/$fault.build" 2>&1; then
+    echo "$fault: the patch does not apply to the tree as committed; see $scratch/logs/$fault.build" >&2
+    continue
+  fi
   if ! MERIDAN_SETUP_DONE=1 "$scratch/tree/scripts/build.sh" --target meridan-exerciser -j "$jobs" \
       >"$scratch/logs/$fault.build" 2>&1; then
     echo "$fault: the build failed; see $scratch/logs/$fault.build" >&2
@@ -96,7 +100,7 @@ play() {
 
 running=0
 for fault in "${faults[@]}"; do
-  [ -x "$scratch/runs/$fault/meridan-exerciser" ] || { echo "$fault|not built|-|-|see the build log" >"$scratch/logs/$fault.row"; continue; }
+  [ -x "$scratch/runs/$fault/meridan-exerciser" ] || { echo "$fault|not built|-|-|$(tail -1 "$scratch/logs/$fault.build")" >"$scratch/logs/$fault.row"; continue; }
   play "$fault" &
   running=$((running + 1))
   if [ "$running" -ge "$jobs" ]; then
