@@ -145,9 +145,11 @@ void MenBook::onBattleFielded(const Army* army, const std::vector<WorldReport::F
         if (f.men != start)
             fault(describe(unit) + " with " + std::to_string(unit.men) + " men went into a battle with " +
                   std::to_string(f.men) + ", the rules give " + std::to_string(start) +
-                  (city ? " (the garrison of " + city->name() + ", Fortification level " +
-                              std::to_string(fortification) + ")"
-                        : std::string(" (a field army)")));
+                  (!city ? std::string(" (a field army)")
+                   : fortification < 0
+                       ? " (the garrison of " + city->name() + ", no Fortification)"
+                       : " (the garrison of " + city->name() + ", Fortification level " +
+                             std::to_string(fortification) + ")"));
     }
     ++checked_["a battle's start"];
 }
