@@ -492,6 +492,7 @@ bool PlayerIntent::towardGoal(CampaignMapScreen& map, Player& player)
 {
     // A turn costs the most frames (the computers' turns follow it): every goal not reached takes
     // its step in this turn, in an order drawn from the seed, and the turn ends when none has one.
+    // A battle comes after the others' steps: one fought by hand may take the frames that are left.
     std::string missing = coverage.notReached(goals_) + ",";
     std::vector<std::string> aims;
     for (size_t from = 0, comma; (comma = missing.find(',', from)) != std::string::npos; from = comma + 1)
@@ -499,6 +500,8 @@ bool PlayerIntent::towardGoal(CampaignMapScreen& map, Player& player)
             aims.push_back(missing.substr(from, comma - from));
     for (size_t i = aims.size(); i > 1; --i)
         std::swap(aims[i - 1], aims[size_t(input.below(int(i)))]);
+    std::stable_partition(aims.begin(), aims.end(),
+                          [](const std::string& aim) { return aim.find("battle") == std::string::npos; });
     bool endsTurn = false;
     for (const std::string& aim : aims) {
         if (aim == "hotseat-battle" && rivalOf(player) < 0) {
