@@ -18,6 +18,7 @@
 #include "game/ui/BasicTextCard.h"
 #include "game/ui/BottomMenu.h"
 #include "game/ui/ContextMenuManager.h"
+#include "game/ui/ShapeSite.h"
 #include "tests/game/screens/FrontEndFixture.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SdlEvents.h"
@@ -420,6 +421,43 @@ TEST_F(FrontEnd, TheMainMenuAlwaysMarksTheButtonEnterChooses)
     EXPECT_EQ(markedButton(frame, *menu), 5) << "after the pointer left Exit " << TestSupport::saveFailedFrame(frame);
     pressKey();
     EXPECT_FALSE(game.isRunning()) << "Enter chose the marked button";
+}
+
+// The main menu's buttons are solid: drawn over a white sheet laid on the skyline, every pixel
+// inside each button's face is the one drawn over the skyline itself.
+TEST_F(FrontEnd, TheMainMenuButtonsHideTheBackdropBehindThem)
+{
+    MainMenuScreen* menu = startAtMainMenu();
+    ASSERT_NE(menu, nullptr);
+    pointAtPixel(screen(), game, 100, 700);
+    frames(2);
+    LayersManager& layers = *LayersManager::instance();
+    ASSERT_NE(layers.background(), nullptr);
+    const auto render = [&] { return screen().run([&] { game.render(); }, 1); };
+    const TestSupport::Frame overSkyline = render();
+    SpriteHandle white(layers.leftEdge(), layers.topEdge(), layers.rightEdge() - layers.leftEdge(),
+                       layers.bottomEdge() - layers.topEdge());
+    Toolkit::setColour(white, 255, 255, 255, 255);
+    layers.background()->addChild(white.node());
+    const TestSupport::Frame overWhite = render();
+    layers.background()->removeChild(white.node());
+    saveShot(overWhite, "main-menu-over-white");
+    for (int i = 0; i < MainMenuScreen::kButtonCount; ++i) {
+        const SpriteHandle& face = *menu->button(i)->face();
+        int most = 0;
+        TestSupport::Box at{};
+        for (int y = layers.toPixelsY(face.y() - layers.topEdge()) + 3;
+             y < layers.toPixelsY(face.y() + face.height() - layers.topEdge()) - 3; ++y)
+            for (int x = layers.toPixelsX(face.x() - layers.leftEdge()) + 3;
+                 x < layers.toPixelsX(face.x() + face.width() - layers.leftEdge()) - 3; ++x) {
+                const TestSupport::Rgb p = overSkyline.at(x, y), q = overWhite.at(x, y);
+                const int difference = std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)});
+                if (difference > most)
+                    most = difference, at = {x, y, x, y};
+            }
+        EXPECT_LE(most, 1) << "button " << i << " lets what lies behind it show, most at " << at << " "
+                           << TestSupport::saveFailedFrame(overWhite);
+    }
 }
 
 // Slot 1 of a fixture, activated once or twice, on the slot screen of each mode.
