@@ -44,6 +44,11 @@ float CreditsScreen::bandBottom() const
     return services_.layers.bottomEdge() - services_.layers.toCameraY(kBandBottom);
 }
 
+float CreditsScreen::entry() const
+{
+    return bandBottom() - pitch();
+}
+
 float CreditsScreen::speed() const
 {
     return dragging_ ? dragSpeed_ * kDragSpeedUnit + kSlowestDragSpeed : kSpeed;
@@ -84,7 +89,7 @@ void CreditsScreen::enter()
     services_.layers.addSprite(0, backing_.get());
     for (int i = 0; i < count; ++i) {
         Kestra::CountedRef<Kestra::Graphics2D::String2D> line = new Kestra::Graphics2D::String2D();
-        line->setPosition(x, services_.layers.bottomEdge() + float(i) * pitch());
+        line->setPosition(x, entry() + float(i) * pitch());
         line->setFont(services_.layers.mainFont().get());
         line->setColour(255, 255, 255, 0);
         line->setText(nextLine());
@@ -126,7 +131,7 @@ void CreditsScreen::scrollLine(float t, Line& line)
     const float lower = top + 0.6f * height, upper = top + 0.4f * height;
     float alpha = 1.0f;
     if (y >= lower)
-        alpha = 1.0f - (y - lower) / (bandBottom() - lower);
+        alpha = 1.0f - (y - lower) / (entry() - lower);
     else if (y <= upper)
         alpha = (y - bandTop()) / (upper - bandTop());
     alpha = std::clamp(alpha, 0.0f, 1.0f);
@@ -141,7 +146,7 @@ void CreditsScreen::recycleLine(Line& line)
 {
     if (line.text->position().y >= services_.layers.topEdge() - pitch())
         return;
-    float lowest = services_.layers.bottomEdge() - pitch();
+    float lowest = entry() - pitch();
     for (const Line& other : lines_)
         if (&other != &line)
             lowest = std::max(lowest, other.text->position().y);

@@ -14,10 +14,11 @@
 #include <memory>
 #include <vector>
 
-// A pool of 12 lines (600 rows) or 15 is reused: a line that has left at the top takes the next
-// text and goes back under the lowest line, one pitch below it (at the bottom edge at the least),
-// so the pitch between lines stays the same from one pass over the texts to the next. The line
-// counter is a byte: the texts are at most 255.
+// A pool of 12 lines (600 rows) or 15 is reused: the first starts where a line comes onto the
+// backing, the others a pitch apart under it; a line that has left at the top takes the next text
+// and goes back under the lowest line, one pitch below it (where a line comes onto the backing at
+// the least), so the pitch between lines stays the same from one pass over the texts to the next.
+// The line counter is a byte: the texts are at most 255.
 class CreditsScreen : public IGameState {
 public:
     // View heights per millisecond.
@@ -62,6 +63,10 @@ public:
     // bottom, opaque between 40 and 60 per cent of the view's height, faded in between.
     float bandTop() const;
     float bandBottom() const;
+    // Where a line comes onto the backing (a line's place is its box's top, and its letters stand
+    // in the middle of the box): its box's bottom on the band's bottom, where it starts to fade
+    // in, so that no letter shows below the backing.
+    float entry() const;
     const SpriteHandle* backing() const { return backing_.get(); }
 
     const std::vector<Line>& lines() const { return lines_; }

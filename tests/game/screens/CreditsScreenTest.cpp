@@ -56,14 +56,14 @@ TEST_F(Credits, TheLinesRunThroughTheTextsThenOneEmptyLine)
             EXPECT_STREQ(credits.nextLine(), L"");
         }
     }
-    // Entered at 600 rows: twelve lines with the first twelve texts, one pitch apart from the
-    // bottom edge down, transparent.
+    // Entered at 600 rows: twelve lines with the first twelve texts, one pitch apart from where a
+    // line comes onto the backing down, transparent.
     useHeight(600);
     auto* credits = open(new CreditsScreen(services()));
     ASSERT_EQ(credits->lines().size(), 12u);
     for (size_t i = 0; i < 12; ++i) {
         EXPECT_EQ(credits->lines()[i].text->text(), credit(int(i)));
-        EXPECT_NEAR(credits->lines()[i].text->position().y, layers().bottomEdge() + float(i) * credits->pitch(), 1e-6);
+        EXPECT_NEAR(credits->lines()[i].text->position().y, credits->entry() + float(i) * credits->pitch(), 1e-6);
         EXPECT_EQ(credits->lines()[i].alpha, 0);
     }
     EXPECT_EQ(credits->lineCounter(), 12);
@@ -85,7 +85,8 @@ TEST_F(Credits, ALineIsOpaqueBetweenTheFadeMarks)
         {layers().bottomEdge() + pitch, 0},
         {layers().bottomEdge(), 0},
         {credits->bandBottom(), 0},
-        {(top + 0.6f * height + credits->bandBottom()) / 2, 127},
+        {credits->entry(), 0},
+        {(top + 0.6f * height + credits->entry()) / 2, 127},
         {top + 0.6f * height, 255},
         {top + 0.5f * height, 255},
         {top + 0.4f * height, 255},
@@ -147,6 +148,56 @@ TEST_F(Credits, WherePassesMeetTheLinesKeepTheirPitch)
             for (size_t i = 1; i < ys.size(); ++i)
                 ASSERT_GT(ys[i] - ys[i - 1], credits->pitch() * 0.999f) << "frame " << frame;
         }
+        GameStateStack::instance()->pop(1);
+    }
+}
+
+// From the first frame the credits show, at both heights: the first text within the first second,
+// on the backing, and no letter of any line below the backing's bottom edge while the lines come up
+// (each frame against itself drawn without the lines).
+TEST_F(Credits, TheLinesStartOnTheBackingAndShowNothingBelowIt)
+{
+    for (int height : {768, 600}) {
+        SCOPED_TRACE(height);
+        useHeight(height);
+        auto* credits = open(new CreditsScreen(services()));
+        screen().setFrameDelta(40.0f);
+        const SpriteHandle& backing = *credits->backing();
+        const int left = pixelX(backing.x()), right = pixelX(backing.x() + backing.width()) - 1;
+        const int top = pixelY(backing.y()), bottom = pixelY(backing.y() + backing.height()) - 1;
+        const auto withoutLines = [&] {
+            for (auto& line : credits->lines())
+                line.text->visible = false;
+            TestSupport::Frame frame = screen().run([&] { game.render(); }, 1);
+            for (auto& line : credits->lines())
+                line.text->visible = true;
+            return frame;
+        };
+        const auto lettersIn = [](const TestSupport::Frame& with, const TestSupport::Frame& without, TestSupport::Box area,
+                                  TestSupport::Box& first) {
+            int count = 0;
+            for (int y = std::max(area.top, 0); y <= std::min(area.bottom, with.height - 1); ++y)
+                for (int x = std::max(area.left, 0); x <= std::min(area.right, with.width - 1); ++x) {
+                    const Rgb p = with.at(x, y), q = without.at(x, y);
+                    if (std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)}) > 8 && count++ == 0)
+                        first = {x, y, x, y};
+                }
+            return count;
+        };
+        int firstShown = -1;
+        // Five seconds: three lines come onto the backing.
+        for (int frame = 0; frame < 125; ++frame) {
+            const TestSupport::Frame with = shot();
+            const TestSupport::Frame without = withoutLines();
+            TestSupport::Box first{};
+            const int below = lettersIn(with, without, {left, bottom + 1, right, height - 1}, first);
+            ASSERT_EQ(below, 0) << "letters below the backing at frame " << frame << ", the first at " << first << " "
+                                << TestSupport::saveFailedFrame(with);
+            if (firstShown < 0 && lettersIn(with, without, {left, top, right, bottom}, first) > 0)
+                firstShown = frame;
+        }
+        EXPECT_GE(firstShown, 0) << "no line showed";
+        EXPECT_LE(firstShown, 25) << "the backing stood empty for " << firstShown * 40 << " ms";
         GameStateStack::instance()->pop(1);
     }
 }
