@@ -125,7 +125,11 @@ void BattleBoardInput::showHexTooltip(const BattleHex& hex)
         std::swprintf(buffer, std::size(buffer), L" %ls\n%ls", name ? name : L"", terrain ? terrain : L"");
     else
         std::swprintf(buffer, std::size(buffer), L" %ls", terrain ? terrain : L"");
-    input->setTooltip(buffer);
+    // Below the hex (above it at the foot of the view), not beside the pointer: there it covered
+    // the men of the unit it names. A hex is a third of its height higher than the part that takes
+    // the pointer, where a unit's picture stands.
+    const float width = board_.hexWidth() * hex.scale, height = board_.hexHeight() * hex.scale;
+    input->setTooltip(buffer, TooltipSpot{hex.x, hex.y, hex.x + width, hex.y + height * 4.0f / 3.0f});
 }
 
 void BattleBoardInput::onHover(float x, float y, bool unitPhase)

@@ -30,6 +30,7 @@
 #include "game/ui/RUSureDialog.h"
 #include "game/world/PlayersManager.h"
 #include "tests/battle_sandbox/BattleSandbox.h"
+#include "tests/game/framework/PlayerPointerKit.h"
 #include "tests/game/world/WorldFixture.h"
 #include "tests/support/IdleScreen.h"
 #include "tests/support/FigureIcons.h"
@@ -856,6 +857,106 @@ TEST_F(BattleScreenShot, TheBarIsGreyedUnderTheResultsBanner)
         EXPECT_TRUE(button.isGreyed());
         EXPECT_LT(faceLight(banner, button).brightness * 10, faceLight(*open, button).brightness * 8)
             << TestSupport::saveFailedFrame(banner);
+    }
+}
+
+// The label naming the unit under the pointer leaves its men in view: with the pointer (moved by
+// the X server, as a player's mouse) on each of the player's units, the unit's picture and its
+// men's plate are drawn the same with the label up as without it. Written as
+// "screenshots/battle-hover-label.png".
+TEST_F(BattleScreenShot, TheHoverLabelLeavesTheUnitUnderThePointerInView)
+{
+    ASSERT_NO_FATAL_FAILURE(startPastDeployment());
+    BattleController& flow = screen().controller();
+    BattleBoard& board = flow.board();
+    const auto humanPlays = [&] {
+        return flow.currentSide != flow.computerSide && flow.state == BattleController::HumanPlays &&
+               !board.turn().allDoneRequested() && !GameStateStack::instance()->inputLocked();
+    };
+    for (int i = 0; i < 2000 && !humanPlays(); ++i)
+        frames(1);
+    ASSERT_TRUE(humanPlays());
+    const PlayerPointer::Pointer player([&] { window->run(game, 1); });
+    ASSERT_TRUE(player.ok()) << "no X window under the engine's";
+    const LayersManager& layers = *LayersManager::instance();
+    GInputManager& input = *GInputManager::instance();
+    const auto pixels = [&](const SpriteHandle& sprite) {
+        return TestSupport::Box{layers.toPixelsX(sprite.x() - layers.leftEdge()),
+                                layers.toPixelsY(sprite.y() - layers.topEdge()),
+                                layers.toPixelsX(sprite.x() + sprite.width() - layers.leftEdge()) - 1,
+                                layers.toPixelsY(sprite.y() + sprite.height() - layers.topEdge()) - 1};
+    };
+    const auto render = [&] { return window->run([&] { game.render(); }, 1); };
+    // The pixels of a sprite's box that differ between two frames; the first of them.
+    const auto differing = [&](const TestSupport::Frame& a, const TestSupport::Frame& b, const SpriteHandle& sprite,
+                               TestSupport::Box& first) {
+        const TestSupport::Box box = pixels(sprite);
+        int count = 0;
+        for (int py = std::max(box.top, 0); py <= std::min(box.bottom, a.height - 1); ++py)
+            for (int px = std::max(box.left, 0); px <= std::min(box.right, a.width - 1); ++px) {
+                const TestSupport::Rgb p = a.at(px, py), q = b.at(px, py);
+                if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 12 && count++ == 0)
+                    first = {px, py, px, py};
+            }
+        return count;
+    };
+    int checked = 0;
+    for (BattleUnit* unit : flow.firstUnits) {
+        if (!unit->alive() || !unit->hex || !unit->picture || !unit->plate)
+            continue;
+        SCOPED_TRACE(checked);
+        // Where the board takes the pointer for the unit's hex: on the unit's men.
+        const int x = layers.toPixelsX(unit->hex->x + 0.5f * board.hexWidth() - layers.leftEdge());
+        const int y = layers.toPixelsY(unit->hex->y + 0.8f * board.hexHeight() - layers.topEdge());
+        ASSERT_TRUE(player.moveTo(x, y));
+        const wchar_t* name = TextsManager::instance()->unitName(uint8_t(unit->unitType));
+        ASSERT_TRUE(player.until([&] { return name && input.tooltip()->text().find(name) != std::wstring::npos; }))
+            << "no label names the unit";
+        const TestSupport::Frame labelled = render();
+        input.tooltip()->visible = false;
+        input.tooltipBackdrop()->setVisible(false);
+        const TestSupport::Frame bare = render();
+        input.tooltip()->visible = true;
+        input.tooltipBackdrop()->setVisible(true);
+        if (checked == 0)
+            labelled.savePng("screenshots/battle-hover-label.png");
+        for (const SpriteHandle* part : {unit->picture.get(), unit->plate.get()}) {
+            TestSupport::Box first{};
+            const int covered = differing(labelled, bare, *part, first);
+            EXPECT_EQ(covered, 0) << "the label covers " << covered << " pixels of the unit's "
+                                  << (part == unit->picture.get() ? "picture " : "men's plate ") << pixels(*part)
+                                  << ", the first at " << first << " " << TestSupport::saveFailedFrame(labelled);
+        }
+        ++checked;
+    }
+    EXPECT_GE(checked, 3);
+
+    // The unit's card at the right shows the unit chosen, the one standing furthest right, and
+    // leaves its men in view too: it stands right of the board.
+    BattleUnit* rightmost = nullptr;
+    for (BattleUnit* unit : flow.firstUnits)
+        if (unit->alive() && unit->hex && unit->picture && (!rightmost || unit->hex->x > rightmost->hex->x))
+            rightmost = unit;
+    ASSERT_NE(rightmost, nullptr);
+    ASSERT_TRUE(player.moveTo(layers.toPixelsX(rightmost->hex->x + 0.5f * board.hexWidth() - layers.leftEdge()),
+                              layers.toPixelsY(rightmost->hex->y + 0.8f * board.hexHeight() - layers.topEdge())));
+    PlayerPointer::Pointer::click();
+    BattleUnitStats& card = screen().panels().unitStats;
+    ASSERT_TRUE(player.until([&] {
+        return board.selection().selectedHex() == rightmost->hex && !card.retracted &&
+               card.slideState == IHideable::Resting;
+    })) << "the unit was not chosen, or its card did not come out";
+    const TestSupport::Frame withCard = render();
+    withCard.savePng("screenshots/battle-unit-card-chosen.png");
+    card.hide();
+    card.body()->setVisible(false);
+    const TestSupport::Frame bareOfCard = render();
+    card.body()->setVisible(true);
+    card.show();
+    for (const SpriteHandle* part : {rightmost->picture.get(), rightmost->plate.get()}) {
+        TestSupport::Box first{};
+        EXPECT_EQ(differing(withCard, bareOfCard, *part, first), 0)
+            << "the card covers the chosen unit at " << first << " " << TestSupport::saveFailedFrame(withCard);
     }
 }
 
