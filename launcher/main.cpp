@@ -6,6 +6,7 @@
 #include "launcher/kernel/kernelarray"
 
 #include "engine/platform/LostDisplay.h"
+#include "engine/platform/VideoStart.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -39,7 +40,8 @@ int main()
     HttpRequestManager::Start();
     // Xlib's own handler would run the exit handlers, whose teardown waits on the dead connection.
     Kestra::Platform::watchForLostDisplay("Lost the connection to the display: the launcher stops\n");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0)
+    // Started as the game's window is, trying the display again while it does not answer.
+    if (SDL_Init(SDL_INIT_TIMER) != 0 || !Kestra::Platform::startWhenAnswered(Kestra::Platform::startVideo))
         KernelFatal("Could not start the display: %s", SDL_GetError());
     TTF_Init();
 

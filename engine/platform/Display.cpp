@@ -2,32 +2,15 @@
 #include "engine/platform/Display.h"
 
 #include "engine/platform/LostDisplay.h"
+#include "engine/platform/VideoStart.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 
-#include <initializer_list>
-
 namespace Kestra::Platform {
 
 namespace {
-
-bool showsWindows(const char* videoDriver)
-{
-    if (!videoDriver)
-        return false;
-    for (const char* windowless : {"offscreen", "dummy", "evdev"})
-        if (SDL_strcmp(videoDriver, windowless) == 0)
-            return false;
-    return true;
-}
-
-bool driverNamed()
-{
-    const char* named = SDL_GetHint(SDL_HINT_VIDEODRIVER);
-    return named && *named;
-}
 
 // The X connection and window of an SDL window on X11; false on any other video system.
 bool x11Window(SDL_Window* window, ::Display*& connection, ::Window& xWindow)
@@ -92,16 +75,8 @@ public:
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
         // SDL connects to the X server here, and it and the GL driver talk to it until closeVideo.
         watchForLostDisplay();
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (!startVideo()) {
             stopWatchingForLostDisplay();
-            return false;
-        }
-        // With no X server or Wayland compositor to reach, SDL falls back to drivers that show
-        // nothing, and a game nobody sees would run for ever. They remain for whoever names one.
-        if (!showsWindows(SDL_GetCurrentVideoDriver()) && !driverNamed()) {
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
-            stopWatchingForLostDisplay();
-            SDL_SetError("there is no display to show the game window on");
             return false;
         }
         SDL_DisableScreenSaver();

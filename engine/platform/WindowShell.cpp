@@ -5,6 +5,7 @@
 
 #include "engine/platform/LogSink.h"
 #include "engine/platform/MessageBox.h"
+#include "engine/platform/VideoStart.h"
 #include "engine/platform/VirtualKeys.h"
 
 #include <SDL.h>
@@ -159,22 +160,6 @@ uint64_t takenEventMadeAfter()
     return windowState().framesPresented;
 }
 
-// A connection to a running X server is refused now and then (one busy accepting others): the
-// video system is started again a few times, over about a second and a half, before the display
-// is taken for missing.
-bool openVideoWhenAnswered()
-{
-    constexpr int kWaitsMs[] = {50, 100, 200, 400, 800};
-    if (display().openVideo())
-        return true;
-    for (const int waitMs : kWaitsMs) {
-        SDL_Delay(Uint32(waitMs));
-        if (display().openVideo())
-            return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 void setEventReceiver(EventReceiver receiver)
@@ -195,7 +180,7 @@ bool createWindow()
     WindowState& s = windowState();
     s.running = true;
     s.active = true;
-    if (!openVideoWhenAnswered()) {
+    if (!Platform::startWhenAnswered([] { return display().openVideo(); })) {
         Platform::logf(Platform::LogStream::Error, "Could not start the video system: %s\n", SDL_GetError());
         return false;
     }

@@ -4,6 +4,7 @@
 #include "tests/support/BoxProbe.h"
 #include "tests/support/Environment.h"
 #include "tests/support/Processes.h"
+#include "tests/support/RefusingDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,53 @@ TEST_F(LauncherProgram, AGameThatCannotStartIsReportedAndEndsWithStatusOne)
     const std::string log = ReadFile(RunFolder() / "error.log");
     EXPECT_NE(log.find(": No such file or directory\n"), std::string::npos) << log;
     EXPECT_EQ(log.substr(log.rfind("WARNING:")), "WARNING: KERNEL MEMORY CHECKING IS **OFF**\n");
+}
+
+// A display that refuses the launcher's first connections (an X server busy accepting others): its
+// window opens all the same, its start trying again; one that refuses every connection is said to
+// be missing, once, after a few tries.
+TEST_F(LauncherProgram, TheWindowOpensWhenTheDisplayAnswersOnlyAtALaterTry)
+{
+    if (TestSupport::commandOutput("command -v xdotool").empty() || !display.ok())
+        GTEST_SKIP() << "needs xdotool and Xvfb";
+    {
+        TestSupport::RefusingDisplay refusing(display.name(), 3);
+        ASSERT_TRUE(refusing.ok()) << "no display number free for the refusing display";
+        const pid_t launcher = TestSupport::spawnProgram({(RunFolder() / "BrannLaunch").string()},
+                                                         {dataHome, "DISPLAY=" + refusing.name()}, RunFolder());
+        std::string window;
+        int status = 0;
+        bool ended = false;
+        TestSupport::waitUntil(
+            [&] {
+                window = TestSupport::commandOutput(
+                    "xdotool search --onlyvisible --name '^MERIDAN Velmo Dunmarrow Demo$' | head -1");
+                ended = waitpid(launcher, &status, WNOHANG) == launcher;
+                return !window.empty() || ended;
+            },
+            TestSupport::kStartMs, 100);
+        if (window.empty() && !ended) {
+            kill(launcher, SIGKILL);
+            waitpid(launcher, nullptr, 0);
+        }
+        ASSERT_FALSE(window.empty()) << (ended ? "the launcher ended: " + ReadFile(RunFolder() / "error.log")
+                                               : "waited " + std::to_string(TestSupport::kStartMs / 1000) +
+                                                     " s for the launcher's window");
+        EXPECT_GT(refusing.connections(), 3);
+        // Quit: the launcher goes on as ever.
+        TestSupport::commandOutput("xdotool windowraise " + window + " mousemove --window " + window + " 540 433 click 1");
+        EXPECT_EQ(Wait(launcher, TestSupport::kStepMs), 0);
+    }
+    TestSupport::RefusingDisplay refusing(display.name(), 1 << 30);
+    ASSERT_TRUE(refusing.ok());
+    const pid_t launcher = TestSupport::spawnProgram({(RunFolder() / "BrannLaunch").string()},
+                                                     {dataHome, "DISPLAY=" + refusing.name()}, RunFolder());
+    EXPECT_EQ(Wait(launcher, TestSupport::kStepMs), 3) << "the launcher did not say the display is missing";
+    const std::string log = ReadFile(RunFolder() / "error.log");
+    EXPECT_EQ(log.rfind("ERROR\nCould not start the display: ", 0), 0u) << log;
+    // Six tries, each at least one connection; none after the last but the error box's own.
+    EXPECT_GE(refusing.connections(), 6);
+    EXPECT_LE(refusing.connections(), 20);
 }
 
 // What a test gives a program it starts wins over what the test's own caller set: a shell (the fake
