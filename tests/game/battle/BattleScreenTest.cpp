@@ -159,6 +159,20 @@ protected:
         answerCard(true);
         ASSERT_NE(screen().controller().state, BattleController::Deployment);
     }
+    // Past deployment, the frames run until the player's own turn takes input (the computer has
+    // made its first moves).
+    void startAtThePlayersTurn()
+    {
+        ASSERT_NO_FATAL_FAILURE(startPastDeployment());
+        BattleController& flow = screen().controller();
+        const auto playerPlays = [&] {
+            return flow.currentSide != flow.computerSide && flow.state == BattleController::HumanPlays &&
+                   !flow.board().turn().allDoneRequested() && !GameStateStack::instance()->inputLocked();
+        };
+        for (int i = 0; i < 2000 && !playerPlays(); ++i)
+            frames(1);
+        ASSERT_TRUE(playerPlays());
+    }
     // A battle against the computer with its deployment ended by the controller, every card
     // dropped unanswered.
     void startPastDeploymentWithoutCards()
@@ -866,16 +880,9 @@ TEST_F(BattleScreenShot, TheBarIsGreyedUnderTheResultsBanner)
 // "screenshots/battle-hover-label.png".
 TEST_F(BattleScreenShot, TheHoverLabelLeavesTheUnitUnderThePointerInView)
 {
-    ASSERT_NO_FATAL_FAILURE(startPastDeployment());
+    ASSERT_NO_FATAL_FAILURE(startAtThePlayersTurn());
     BattleController& flow = screen().controller();
     BattleBoard& board = flow.board();
-    const auto humanPlays = [&] {
-        return flow.currentSide != flow.computerSide && flow.state == BattleController::HumanPlays &&
-               !board.turn().allDoneRequested() && !GameStateStack::instance()->inputLocked();
-    };
-    for (int i = 0; i < 2000 && !humanPlays(); ++i)
-        frames(1);
-    ASSERT_TRUE(humanPlays());
     const PlayerPointer::Pointer player([&] { window->run(game, 1); });
     ASSERT_TRUE(player.ok()) << "no X window under the engine's";
     const LayersManager& layers = *LayersManager::instance();
@@ -966,16 +973,8 @@ TEST_F(BattleScreenShot, TheHoverLabelLeavesTheUnitUnderThePointerInView)
 // unit (nor of anything). Written as "screenshots/battle-tooltip-computer-turn.png".
 TEST_F(BattleScreenShot, NoUnitsTooltipFollowsThePointerThroughTheComputersTurn)
 {
-    ASSERT_NO_FATAL_FAILURE(startPastDeployment());
+    ASSERT_NO_FATAL_FAILURE(startAtThePlayersTurn());
     BattleController& flow = screen().controller();
-    BattleBoard& board = flow.board();
-    const auto humanPlays = [&] {
-        return flow.currentSide != flow.computerSide && flow.state == BattleController::HumanPlays &&
-               !board.turn().allDoneRequested() && !GameStateStack::instance()->inputLocked();
-    };
-    for (int i = 0; i < 2000 && !humanPlays(); ++i)
-        frames(1);
-    ASSERT_TRUE(humanPlays());
     BattleUnit* enemy = lastStanding(flow.secondUnits);
     ASSERT_NE(enemy, nullptr);
     pointAt(*enemy);
