@@ -62,6 +62,8 @@ constexpr uint8_t kExitButton = 9;
 // The battle's bar: the second button (Exit or Auto-resolve) and the third (Ready or End turn).
 constexpr int kBarSecond = 1;
 constexpr int kBarThird = 2;
+// The campaign played to its last year, turn after turn: the one with the fewest years.
+constexpr const char* kHurriedCampaign = "Macedonia";
 // A screen that has taken this many steps of intent is left by its own way out.
 constexpr int kStepsBeforeLeaving = 6;
 
@@ -207,16 +209,16 @@ bool PlayerIntent::plan()
             order("campaign for two: as allies no longer");
             return clickOn([box](float x, float y) { return box->hitTest(x, y); });
         }
-        // QBabylon, the first, mostly: small, its enemies near. One campaign in five is played to
-        // its last year, turn after turn, in the campaign with the fewest years (not while a goal
-        // is aimed at).
-        hurry = aim.empty() && chance(20);
+        // QBabylon, the first, mostly: small, its enemies near. One campaign in five is Macedonia,
+        // the one with the fewest years, played to its last year turn after turn (not while a goal
+        // is aimed at; the two players' list has no Macedonia).
+        const bool toTheLastYear = aim.empty() && chance(20);
         // While a battle is a goal, always the first: its enemies are the nearest.
         const bool battleAimed = stillToReach("campaign-battle") || stillToReach("hotseat-battle");
         int row = battleAimed || chance(aim.empty() ? 70 : 90) ? 0 : -1;
-        if (hurry)
+        if (toTheLastYear)
             for (size_t i = 0; i < setup->rows().size(); ++i)
-                if (GameData::campaignName(setup->rows()[i]->campaignId()) == "Macedonia")
+                if (GameData::campaignName(setup->rows()[i]->campaignId()) == kHurriedCampaign)
                     row = int(i);
         return onListScreen(*setup, row);
     }
@@ -548,7 +550,11 @@ bool PlayerIntent::onMap(CampaignMapScreen& map)
     }
     if (!goal().empty() && chance(90) && towardGoal(map, *player))
         return true;
-    // A campaign played to its last year: the turn ends at once, mostly.
+    // The campaign played to its last year (whichever way it was started, from its list or from
+    // its slot): the turn ends at once, mostly.
+    const GameModeSettings* settings = GameModeSettings::instance();
+    const bool hurry = settings && settings->campaignMode() == GameModeSettings::kLargeCampaign &&
+                       GameData::campaignName(settings->campaignId()) == kHurriedCampaign && goal().empty();
     if (hurry && chance(85)) {
         glance();
         order("map: Enter (end turn, to the last year)");

@@ -78,8 +78,6 @@ private:
     std::vector<std::wstring> wantedRows;
     // The Save menu's row the last step was after (-1: none).
     int wantedSlot = -1;
-    // The campaign chosen last is played to its last year.
-    bool hurry = false;
     std::string goals_;
     // Two humans at the machine against each other: this turn's marches and attacks are on the
     // other human (chosen again each turn), and the player whose turn it was last.
