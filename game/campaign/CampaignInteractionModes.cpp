@@ -57,6 +57,37 @@ Army* fieldArmyOn(const HexNode& node)
     return army && !army->isGarrison() ? army : nullptr;
 }
 
+// Whose army or city on the node an attack there is made on: the field army's, else the city's.
+int defenderKeyOn(const HexNode& node)
+{
+    const Army* there = fieldArmyOn(node);
+    const City* city = node.city();
+    return there ? there->owner() : city ? city->ownerKey() : GameData::kNoTribe;
+}
+
+// Every way of attacking comes here first: an attack on a nation the attacker's owner is not at
+// war with asks whether to declare war on it (its name and its place in the armies' strength
+// ranking), OK then running the attack and Cancel `cancel`. True when the question was put; false
+// when the two are at war already, and the caller attacks at once.
+bool askWarFirst(const CampaignServices& services, const Army& attacker, int defenderKey, std::function<void()> attack,
+                 std::function<void()> cancel, const void* owner)
+{
+    const Player* defender = services.players.playerByKey(GameData::TribeKey(defenderKey));
+    const uint8_t defenderIndex = defender ? defender->id() : 255;
+    if (services.ai.atWar(defenderIndex, attacker.ownerIndex()))
+        return false;
+    wchar_t buffer[256] = {};
+    const wchar_t* nation = services.texts.nationName(uint8_t(defenderKey));
+    const int place = defender ? int(services.armies.strengthRank(defender)) + 1 : 1;
+    services.texts.formatMessage(buffer, 256, ArmyInteractionMode::kWarMessage, nation ? nation : L"", place);
+    services.dialog.showCard({.text = buffer,
+                              .buttons = RUSureDialogRequest::OkAndCancel,
+                              .onOk = std::move(attack),
+                              .onCancel = std::move(cancel),
+                              .owner = owner});
+    return true;
+}
+
 }  // namespace
 
 void ArmyInteractionMode::setSelection(HexNode* node, HexMap* map, ArmyCommandsImpl* commands, const Player* player,
@@ -109,7 +140,6 @@ void ArmyInteractionMode::reset()
 {
     clearActions();
     clearSelection();
-    warPending_ = false;
     logics_.resetInteraction(nullptr);
 }
 
@@ -377,11 +407,8 @@ void ArmyInteractionMode::attackOrder(HexNode& target)
         reset();
         return;
     }
-    Army* there = fieldArmyOn(target);
-    City* city = target.city();
-    const PlayersManager& players = services_.players;
-    const int defenderKey = there ? there->owner() : city ? city->ownerKey() : 55;
-    if (services_.settings.isCooperative() && players.isHumanKey(GameData::TribeKey(defenderKey))) {
+    const int defenderKey = defenderKeyOn(target);
+    if (services_.settings.isCooperative() && services_.players.isHumanKey(GameData::TribeKey(defenderKey))) {
         reset();
         return;
     }
@@ -389,11 +416,6 @@ void ArmyInteractionMode::attackOrder(HexNode& target)
         return;
     if (!map_ || !map_->areAdjacent(selected_, &target))
         return;
-    const Player* defender = players.playerByKey(GameData::TribeKey(defenderKey));
-    const uint8_t defenderIndex = defender ? defender->id() : 255;
-    if (!services_.ai.atWar(defenderIndex, own->ownerIndex()))
-        warPending_ = true;
-    defenderKey_ = defenderKey;
     const uint16_t position = target.position();
     actions_[Attack] = [this, position] {
         Army* attacker = army();
@@ -403,20 +425,8 @@ void ArmyInteractionMode::attackOrder(HexNode& target)
             commands->queueAttack(attacker, position);
         reset();
     };
-    if (warPending_) {
-        warPending_ = false;
-        wchar_t buffer[256] = {};
-        const wchar_t* nation = services_.texts.nationName(uint8_t(defenderKey_));
-        const int place = defender ? int(services_.armies.strengthRank(defender)) + 1 : 1;
-        services_.texts.formatMessage(buffer, 256, kWarMessage, nation ? nation : L"", place);
-        services_.dialog.showCard({.text = buffer,
-                                   .buttons = RUSureDialogRequest::OkAndCancel,
-                                   .onOk = [this] { runAction(Attack); },
-                                   .onCancel = [this] { reset(); },
-                                   .owner = this});
-    } else {
+    if (!askWarFirst(services_, *own, defenderKey, [this] { runAction(Attack); }, [this] { reset(); }, this))
         runAction(Attack);
-    }
     showHint(kAttackHint);
 }
 
@@ -656,10 +666,17 @@ void ActionPositionInteractionMode::mergeInto(HexNode& node, bool throughScreen)
 void ActionPositionInteractionMode::attack(HexNode& node)
 {
     Army* army = movedArmy();
-    if (army && commands_)
-        commands_->queueAttack(army, node.position());
-    cleanUp();
-    logics_.resetInteraction(nullptr);
+    const uint16_t position = node.position();
+    const auto queue = [this, position] {
+        // A question answered after the follow-up ended has no army to send.
+        Army* moved = movedArmy();
+        if (moved && commands_)
+            commands_->queueAttack(moved, position);
+        cleanUp();
+        logics_.resetInteraction(nullptr);
+    };
+    if (!army || !askWarFirst(services_, *army, defenderKeyOn(node), queue, [this] { endFollowUp(); }, this))
+        queue();
 }
 
 void ActionPositionInteractionMode::cleanUp()

@@ -97,8 +97,6 @@ private:
     HexMap* map_ = nullptr;
     ArmyCommandsImpl* commands_ = nullptr;
     const Player* player_ = nullptr;
-    bool warPending_ = false;
-    int defenderKey_ = GameData::kNoTribe;
     std::map<int, Action> actions_;
     std::vector<int> menuActions_;
 };

@@ -1,14 +1,19 @@
 // The campaign map through the X server as a player meets it, on Four Crowns as Hatti: every hex
 // the view shows outside the panels takes a click, wherever the map is scrolled, below the menu at
 // the right too, with the bottom bar as the screens before the map leave it; every army drawn
-// while a city's menu is open; and the cards about the map standing over it. Screenshots in
+// while a city's menu is open; the cards about the map standing over it; and every way of
+// attacking a nation at peace asking first for war. Screenshots in
 // build/tests/game/campaign/screenshots.
+#include "game/ai/AIManager.h"
 #include "game/campaign/ArmyFigure.h"
+#include "game/campaign/CampaignInteractionModes.h"
 #include "game/framework/SpritePanel.h"
 #include "game/campaign/CampaignMapPanels.h"
 #include "game/campaign/CampaignMenu.h"
 #include "game/campaign/MapScroller.h"
 #include "game/framework/LayersManager.h"
+#include "game/framework/TextsManager.h"
+#include "game/ui/BasicTextCard.h"
 #include "game/ui/BottomMenu.h"
 #include "game/world/ArmiesManager.h"
 #include "game/world/Army.h"
@@ -16,6 +21,8 @@
 #include "game/world/City.h"
 #include "game/world/HexMap.h"
 #include "game/world/HexNode.h"
+#include "game/world/CostAlgorithm.h"
+#include "game/world/PlayersManager.h"
 #include "tests/game/campaign/MapOnXServerKit.h"
 
 #include <algorithm>
@@ -61,6 +68,21 @@ protected:
             },
             TestSupport::kStepMs, 0))
             << "the map never came to rest";
+    }
+    // The node's hex brought to the pixel of the window, as near as the map scrolls.
+    void bringTo(const HexNode& node, SDL_Point pixel)
+    {
+        for (int step = 0; step < 2; ++step) {
+            const SDL_Point middle = middleOf(node);
+            scrollTo(map->scroller()->x() + middle.x - pixel.x, map->scroller()->y() + middle.y - pixel.y);
+        }
+    }
+    // The window pixel in the middle of the node's hex.
+    static SDL_Point middleOf(const HexNode& node)
+    {
+        const LayersManager* layers = LayersManager::instance();
+        const MapPoint corner = node.screenPosition();
+        return windowPixelOf(corner.x + layers->toCameraX(37), corner.y + layers->toCameraY(32));
     }
     // The hex under a pixel of the window, and whether a panel covers the pixel.
     HexNode* hexAt(SDL_Point pixel) const
@@ -110,7 +132,6 @@ TEST_F(MapClicks, EveryHexTheViewShowsTakesAClick)
 // map shows past the panel's foot: a click on it there selects it, as anywhere else.
 TEST_F(MapClicks, AClickBelowTheMenuSelectsTheCityOrArmyThere)
 {
-    const LayersManager* layers = LayersManager::instance();
     std::vector<HexNode*> nodes;
     for (City* city : CitiesManager::instance()->allCities())
         if (city->ownerKey() == kPlayer)
@@ -126,13 +147,8 @@ TEST_F(MapClicks, AClickBelowTheMenuSelectsTheCityOrArmyThere)
             continue;
         // The hex's middle to the point below the menu, as far as the map scrolls.
         scrollTo(30000, 30000);
-        for (int step = 0; step < 2; ++step) {
-            const MapPoint corner = node->screenPosition();
-            const SDL_Point middle = windowPixelOf(corner.x + layers->toCameraX(37), corner.y + layers->toCameraY(32));
-            scrollTo(map->scroller()->x() + middle.x - below.x, map->scroller()->y() + middle.y - below.y);
-        }
-        const MapPoint corner = node->screenPosition();
-        const SDL_Point pixel = windowPixelOf(corner.x + layers->toCameraX(37), corner.y + layers->toCameraY(32));
+        bringTo(*node, below);
+        const SDL_Point pixel = middleOf(*node);
         if (pixel.x <= 825 || pixel.y <= 600 || pixel.x >= 1024 || pixel.y >= 768 || covered(pixel) || hexAt(pixel) != node)
             continue;
         ++tried;
@@ -168,11 +184,7 @@ TEST_F(MapClicks, EveryArmyStillShowsWhileACitysMenuIsOpen)
     ASSERT_NE(node, nullptr);
     // The city in the view's middle, the pointer resting on the menu's arrows (no hover card).
     scrollTo(0, 0);
-    for (int step = 0; step < 2; ++step) {
-        const MapPoint corner = node->screenPosition();
-        const SDL_Point middle = windowPixelOf(corner.x + layers->toCameraX(37), corner.y + layers->toCameraY(32));
-        scrollTo(map->scroller()->x() + middle.x - 400, map->scroller()->y() + middle.y - 330);
-    }
+    bringTo(*node, {400, 330});
     const SpriteHandle& panel = *map->panels()->menu().panel();
     const SDL_Point aside = windowPixelOf(panel.x() + panel.width() / 2, panel.y() + layers->toCameraY(60));
     ASSERT_TRUE(pointer->moveTo(aside.x, aside.y));
@@ -200,8 +212,7 @@ TEST_F(MapClicks, EveryArmyStillShowsWhileACitysMenuIsOpen)
     }
     ASSERT_FALSE(figures.empty()) << "no army in the view";
 
-    const MapPoint corner = node->screenPosition();
-    const SDL_Point on = windowPixelOf(corner.x + layers->toCameraX(37), corner.y + layers->toCameraY(32));
+    const SDL_Point on = middleOf(*node);
     // The pointer rests on the city until its card shows, as a player's does, then right-clicks.
     ASSERT_TRUE(pointer->moveTo(on.x, on.y));
     ASSERT_TRUE(pointer->until([&] { return map->panels()->nodeInfo().kind() != CampaignNodeInfo::KindNone; }))
@@ -286,6 +297,133 @@ TEST_F(MapClicks, CardsAboutTheMapStandOverTheMap)
             EXPECT_TRUE(TestSupport::pixelIs(card, point.x, point.y, underTheVeil(before.at(point.x, point.y)), 6))
                 << "the card does not stand over the map at (" << point.x << ", " << point.y << ")";
         RUSureDialog::instance()->withdraw(map);
+        frames(2);
+    }
+}
+
+// Every way of attacking a nation the player is at peace with asks first whether to declare war on
+// it, over the map: a click on its army or city beside the selected army, the army's menu there,
+// and, after a march to a hex beside it, the follow-up's click and the follow-up's menu. Escape
+// answers Cancel: no war, no battle, the army where it stood.
+TEST_F(MapClicks, EveryAttackOnANationAtPeaceAsksForWarFirst)
+{
+    HexMap& hexes = *map->hexMap();
+    AIManager* ai = AIManager::instance();
+    Army* own = nullptr;
+    for (Army* army : ArmiesManager::instance()->armiesOf(kPlayer))
+        if (!own && !army->isGarrison())
+            own = army;
+    ASSERT_NE(own, nullptr);
+    const uint16_t home = own->position();
+    const auto indexOf = [](int key) { return uint8_t(PlayersManager::instance()->idOfKey(GameData::TribeKey(key))); };
+    const auto atPeace = [&](int key) { return key != kPlayer && !ai->atWar(own->ownerIndex(), indexOf(key)); };
+    // A foreign army in the open and a foreign city, each of a nation at peace with the player.
+    const HexNode* foreignArmy = nullptr;
+    const HexNode* foreignCity = nullptr;
+    for (Army* army : ArmiesManager::instance()->allArmies())
+        if (!foreignArmy && !army->isGarrison() && atPeace(army->owner()))
+            foreignArmy = hexes.nodeAtPos(army->position());
+    for (City* city : CitiesManager::instance()->allCities())
+        if (!foreignCity && atPeace(city->ownerKey()))
+            foreignCity = hexes.nodeAtPos(city->position());
+    ASSERT_NE(foreignArmy, nullptr);
+    ASSERT_NE(foreignCity, nullptr);
+    // A free hex the army may stand on and walk into.
+    const std::unique_ptr<CostAlgorithm> costs = hexes.createMovementCostAlg(*own);
+    const auto free = [&](uint16_t position) {
+        const HexNode* node = hexes.nodeAtPos(position);
+        return node && !node->army() && !node->city() && position != home &&
+               costs->costAt(position & 0xFF, position >> 8) <= own->movementAllowance();
+    };
+    enum Way { Click, Menu, FollowUpClick, FollowUpMenu };
+    struct Case {
+        const char* name;
+        const HexNode* target;
+        Way way;
+    };
+    const Case cases[] = {
+        {"a click on the army beside it", foreignArmy, Click},
+        {"the army's menu on the army beside it", foreignArmy, Menu},
+        {"the follow-up's click on the army after a march", foreignArmy, FollowUpClick},
+        {"the follow-up's menu on the army after a march", foreignArmy, FollowUpMenu},
+        {"a click on the city beside it", foreignCity, Click},
+        {"the follow-up's click on the city after a march", foreignCity, FollowUpClick},
+        {"the follow-up's menu on the city after a march", foreignCity, FollowUpMenu},
+    };
+    ContextMenuManager* menus = ContextMenuManager::instance();
+    RUSureDialog* dialog = RUSureDialog::instance();
+    const auto chooseRow = [&] {
+        ASSERT_TRUE(pointer->until([&] { return menus->isOpen() && menus->topLevel()->row(0); })) << "no menu";
+        const ContextMenuLevel& level = *menus->topLevel();
+        const SpritePanel& row = *level.row(0)->background();
+        pressAt(windowPixelOf(row.x() + row.width() / 2, level.y + menus->rowHeight() * 0.5f));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint16_t target = c.target->position();
+        const int defender = c.target->army() ? c.target->army()->owner() : c.target->city()->ownerKey();
+        // Where the army stands, and for a follow-up the free hex beside the target it marches to.
+        uint16_t stand = 0, march = 0;
+        for (uint16_t beside : hexes.neighbours(target)) {
+            if (!free(beside) || stand)
+                continue;
+            if (c.way == Click || c.way == Menu) {
+                stand = beside;
+                continue;
+            }
+            for (uint16_t from : hexes.neighbours(beside))
+                if (!stand && from != target && free(from) && !hexes.areAdjacent(hexes.nodeAtPos(from), c.target)) {
+                    stand = from;
+                    march = beside;
+                }
+        }
+        ASSERT_NE(stand, 0) << "no free hex for the army near hex " << target;
+        // The army set down there (its hexes told, as a jump does), with its whole march.
+        HexNode* from = hexes.nodeAtPos(own->position());
+        ArmiesManager::instance()->moveArmy(own, stand);
+        if (from && from->army() == own)
+            from->setArmy(nullptr);
+        hexes.nodeAtPos(stand)->setArmy(own);
+        own->startTurn();
+        HexNode* standing = hexes.nodeAtPos(stand);
+        bringTo(*standing, {400, 380});
+        frames(2);
+        pressAt(middleOf(*standing));
+        ASSERT_EQ(map->interaction().selectedArmy(), own) << "the army was not selected";
+        if (march) {
+            pressAt(middleOf(*hexes.nodeAtPos(march)));
+            ASSERT_TRUE(pointer->until([&] {
+                return map->interaction().currentInteraction() == &map->interaction().actionPositionInteraction();
+            })) << "no follow-up after the march";
+        }
+        const TestSupport::Frame before = frames(1);
+        const SDL_Point at = middleOf(*c.target);
+        if (c.way == Click || c.way == FollowUpClick) {
+            pressAt(at);
+        } else {
+            act("mousemove --window " + pointer->window() + " " + MapOnXServer::at(at) + " click 3");
+            ASSERT_NO_FATAL_FAILURE(chooseRow());
+        }
+        ASSERT_TRUE(pointer->until([&] { return dialog->shown && !dialog->requests().empty(); })) << "no question";
+        frames(2);
+        const TestSupport::Frame card = frames(1);
+        card.savePng(std::string("screenshots/map-war-question-") + std::to_string(&c - cases) + ".png");
+        const auto& question = static_cast<const BasicTextCard&>(*dialog->requests().front().card);
+        const std::wstring war = std::wstring(L"Declare war on ") + TextsManager::instance()->nationName(uint8_t(defender)) + L"?";
+        EXPECT_EQ(question.text().substr(0, war.size()), war)
+            << "the first question was \"" << std::string(question.text().begin(), question.text().end()) << "\" "
+            << TestSupport::saveFailedFrame(card);
+        EXPECT_TRUE(TestSupport::pixelIs(card, 6, 300, underTheVeil(before.at(6, 300)), 6)) << "the question stands over the map";
+        for (int i = 0; i < 20 && !dialog->requests().empty(); ++i)
+            key("Escape");
+        EXPECT_TRUE(dialog->requests().empty()) << "Escape left a card standing";
+        EXPECT_FALSE(ai->atWar(own->ownerIndex(), indexOf(defender)))
+            << "Cancel went to war";
+        EXPECT_EQ(GameStateStack::instance()->current(), map) << "Cancel opened a battle";
+        EXPECT_EQ(own->position(), march ? march : stand);
+        menus->closeAll();
+        map->enterDefaultMode();
+        map->interaction().backToPlain();
         frames(2);
     }
 }

@@ -791,7 +791,16 @@ TEST_F(ArmyInteractionTest, AMoveQueuesItsFollowUpWhoseClicksMergeAttackOrEndIt)
         if (queued.empty()) {
             EXPECT_EQ(action, nullptr);
         } else if (queued == "attack") {
-            EXPECT_NE(dynamic_cast<const AttackAction*>(action), nullptr);
+            // At peace with the enemy: the war is asked first, as from the selected army, and its
+            // OK sends the army.
+            EXPECT_EQ(action, nullptr) << "the attack went before the war was asked";
+            ASSERT_FALSE(RUSureDialog::instance()->requests().empty());
+            const RUSureDialogRequest& war = RUSureDialog::instance()->requests().back();
+            EXPECT_EQ(static_cast<const BasicTextCard&>(*war.card).text().substr(0, 16), L"War on the Hurri");
+            const RUSureDialogRequest::Callback ok = war.okCallback;
+            RUSureDialog::instance()->withdraw(war.owner);
+            ok();
+            EXPECT_NE(dynamic_cast<const AttackAction*>(lastQueued()), nullptr);
         } else {
             const auto* merge = dynamic_cast<const MergeAction*>(action);
             ASSERT_NE(merge, nullptr);
