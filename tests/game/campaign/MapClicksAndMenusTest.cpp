@@ -1,7 +1,7 @@
 // The campaign map through the X server as a player meets it, on Four Crowns as Hatti: every hex
 // the view shows outside the panels takes a click, wherever the map is scrolled, below the menu at
-// the right too, with the bottom bar as the screens before the map leave it; every army drawn
-// while a city's menu is open; the cards about the map standing over it; and every way of
+// the right too, with the bottom bar as the screens before the map leave it; nothing on the map
+// gone while a menu is open; the cards about the map standing over it; and every way of
 // attacking a nation at peace asking first for war. Screenshots in
 // build/tests/game/campaign/screenshots.
 #include "game/ai/AIManager.h"
@@ -10,6 +10,8 @@
 #include "game/framework/SpritePanel.h"
 #include "game/campaign/CampaignMapPanels.h"
 #include "game/campaign/CampaignMenu.h"
+#include "game/campaign/CityFigure.h"
+#include "game/campaign/CityMapView.h"
 #include "game/campaign/MapScroller.h"
 #include "game/framework/LayersManager.h"
 #include "game/framework/TextsManager.h"
@@ -24,6 +26,7 @@
 #include "game/world/CostAlgorithm.h"
 #include "game/world/PlayersManager.h"
 #include "tests/game/campaign/MapOnXServerKit.h"
+#include "tests/support/FramePieces.h"
 
 #include <algorithm>
 #include <functional>
@@ -170,85 +173,133 @@ TEST_F(MapClicks, AClickBelowTheMenuSelectsTheCityOrArmyThere)
     EXPECT_GE(tried, 1) << "no city or army of the player's brought below the menu";
 }
 
-// A right-click on a city of the player's opens its menu over the map: every army figure the menu
-// does not cover still shows, drawn as it was before the menu opened.
-TEST_F(MapClicks, EveryArmyStillShowsWhileACitysMenuIsOpen)
+// Nothing on the map goes while a menu is open over it: every army's and city's figure the menu
+// does not cover is drawn as it was before the menu opened, in every frame of a run (after its
+// first, drawn whole, the map's still layers come from the picture kept of them while the menu's
+// highlight pulses over them). The menus of a city of the player's and of a foreign one, of an
+// army of the player's and of a foreign army (spying), and the city's again once the map was left
+// for another screen and entered again, as after a battle.
+TEST_F(MapClicks, NothingOnTheMapGoesWhileAMenuIsOpen)
 {
     const LayersManager* layers = LayersManager::instance();
-    City* capital = nullptr;
-    for (City* city : CitiesManager::instance()->allCities())
-        if (!capital && city->ownerKey() == kPlayer)
-            capital = city;
-    ASSERT_NE(capital, nullptr);
-    HexNode* node = map->hexMap()->nodeAtPos(capital->position());
-    ASSERT_NE(node, nullptr);
-    // The city in the view's middle, the pointer resting on the menu's arrows (no hover card).
-    scrollTo(0, 0);
-    bringTo(*node, {400, 330});
+    HexMap& hexes = *map->hexMap();
+    const HexNode* ownCity = nullptr;
+    const HexNode* foreignCity = nullptr;
+    const HexNode* ownArmy = nullptr;
+    const HexNode* foreignArmy = nullptr;
+    for (City* city : CitiesManager::instance()->allCities()) {
+        const HexNode*& kept = city->ownerKey() == kPlayer ? ownCity : foreignCity;
+        if (!kept)
+            kept = hexes.nodeAtPos(city->position());
+    }
+    for (Army* army : ArmiesManager::instance()->allArmies()) {
+        const HexNode*& kept = army->owner() == kPlayer ? ownArmy : foreignArmy;
+        if (!kept && !army->isGarrison())
+            kept = hexes.nodeAtPos(army->position());
+    }
+    ASSERT_NE(ownCity, nullptr);
+    ASSERT_NE(foreignCity, nullptr);
+    ASSERT_NE(ownArmy, nullptr);
+    ASSERT_NE(foreignArmy, nullptr);
     const SpriteHandle& panel = *map->panels()->menu().panel();
     const SDL_Point aside = windowPixelOf(panel.x() + panel.width() / 2, panel.y() + layers->toCameraY(60));
-    ASSERT_TRUE(pointer->moveTo(aside.x, aside.y));
-    frames(2);
-    const TestSupport::Frame before = frames(1);
-    before.savePng("screenshots/map-menu-before.png");
-    // Each army figure in the view: its picture's box in window pixels.
-    struct Figure {
-        const Army* army;
-        TestSupport::Box box;
+    CampaignMenu& menu = map->panels()->menu();
+    // The pointer comes to rest on the hex, as a player's does, then right-clicks.
+    const auto rightClick = [&](const HexNode& node) {
+        const SDL_Point on = middleOf(node);
+        ASSERT_TRUE(pointer->moveTo(on.x, on.y));
+        frames(2);
+        act("click 3");
     };
-    std::vector<Figure> figures;
-    for (Army* army : ArmiesManager::instance()->allArmies()) {
-        const ArmyFigure* figure = ArmyFigure::existing(*army);
-        const HexNode* at = map->hexMap()->nodeAtPos(army->position());
-        const bool shown = at && (at->flags() & HexNode::FlagShown) && !army->isGarrison();
-        const SpriteHandle* sprite = figure && shown ? figure->mapSprite() : nullptr;
-        if (!sprite)
-            continue;
-        const SDL_Point a = windowPixelOf(sprite->x(), sprite->y());
-        const SDL_Point b = windowPixelOf(sprite->x() + sprite->width(), sprite->y() + sprite->height());
-        if (a.x < 0 || a.y < 0 || b.x > 1023 || b.y > 767 || covered(a) || covered(b))
-            continue;
-        figures.push_back({army, {a.x, a.y, b.x - 1, b.y - 1}});
-    }
-    ASSERT_FALSE(figures.empty()) << "no army in the view";
-
-    const SDL_Point on = middleOf(*node);
-    // The pointer rests on the city until its card shows, as a player's does, then right-clicks.
-    ASSERT_TRUE(pointer->moveTo(on.x, on.y));
-    ASSERT_TRUE(pointer->until([&] { return map->panels()->nodeInfo().kind() != CampaignNodeInfo::KindNone; }))
-        << "no hover card";
-    act("click 3");
+    struct Case {
+        const char* name;
+        const HexNode* node;
+        std::function<void()> before;
+    };
+    const Case cases[] = {
+        {"a city of the player's", ownCity, nullptr},
+        {"a foreign city", foreignCity, nullptr},
+        {"an army of the player's, selected", ownArmy, [&] { pressAt(middleOf(*ownArmy)); }},
+        {"a foreign army", foreignArmy, nullptr},
+        {"a city of the player's, the map left for the options and entered again", ownCity,
+         [&] {
+             pressAt(centreOf(menu.button(7)));
+             ASSERT_NE(GameStateStack::instance()->current(), map) << "the options did not open";
+             key("Escape");
+             ASSERT_EQ(GameStateStack::instance()->current(), map);
+         }},
+    };
     ContextMenuManager* menus = ContextMenuManager::instance();
-    ASSERT_TRUE(pointer->until([&] { return menus->isOpen() && menus->topLevel()->row(0); })) << "no city menu";
-    // Frames of one run: after its first, drawn whole, the map's still layers come from the picture
-    // kept of them while the menu's highlight pulses over them.
-    const TestSupport::Frame open = frames(12);
-    open.savePng("screenshots/map-menu-open.png");
-    // The menu's rows and the pointer over the city: figures under them are not looked at.
-    const ContextMenuLevel& level = *menus->topLevel();
-    const SpritePanel& row = *level.row(0)->background();
-    const SDL_Point menuTop = windowPixelOf(row.x(), level.y);
-    const SDL_Point menuEnd = windowPixelOf(row.x() + row.width(), level.y + menus->rowHeight() * float(level.rowCount()));
-    const TestSupport::Box menuBox{menuTop.x - 8, menuTop.y - 8, menuEnd.x + 8, menuEnd.y + 8};
-    const auto overlaps = [](const TestSupport::Box& a, const TestSupport::Box& b) {
-        return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
-    };
-    int compared = 0;
-    for (const Figure& figure : figures) {
-        if (overlaps(figure.box, menuBox) || overlaps(figure.box, {sentinel.x - 40, sentinel.y - 40, sentinel.x + 40, sentinel.y + 40}))
-            continue;
-        ++compared;
-        int differing = 0, all = 0;
-        for (int y = figure.box.top; y <= figure.box.bottom; ++y)
-            for (int x = figure.box.left; x <= figure.box.right; ++x) {
-                ++all;
-                differing += TestSupport::near(open.at(x, y), before.at(x, y), 12) ? 0 : 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int index = int(&c - cases);
+        // The hex in the view's middle, the pointer resting on the menu's arrows (no hover card).
+        scrollTo(0, 0);
+        bringTo(*c.node, {400, 330});
+        if (c.before)
+            ASSERT_NO_FATAL_FAILURE(c.before());
+        ASSERT_TRUE(pointer->moveTo(aside.x, aside.y));
+        frames(2);
+        const TestSupport::Frame before = frames(1);
+        before.savePng("screenshots/map-menu-before-" + std::to_string(index) + ".png");
+        // Each army's and city's figure in the view, away from the hex clicked and the one selected
+        // before (the selection's frame goes from one to the other): its picture's box in window
+        // pixels.
+        const HexNode* selected = map->interaction().selectedNode();
+        struct Figure {
+            uint16_t hex;
+            TestSupport::Box box;
+        };
+        std::vector<Figure> figures;
+        const auto take = [&](const SpriteHandle* sprite, uint16_t hex) {
+            const HexNode* at = hexes.nodeAtPos(hex);
+            if (!sprite || !at || !(at->flags() & HexNode::FlagShown) || at == c.node || at == selected)
+                return;
+            const SDL_Point a = windowPixelOf(sprite->x(), sprite->y());
+            const SDL_Point b = windowPixelOf(sprite->x() + sprite->width(), sprite->y() + sprite->height());
+            if (a.x < 0 || a.y < 0 || b.x > 1023 || b.y > 767 || covered(a) || covered(b))
+                return;
+            figures.push_back({hex, {a.x, a.y, b.x - 1, b.y - 1}});
+        };
+        for (Army* army : ArmiesManager::instance()->allArmies())
+            if (const ArmyFigure* figure = ArmyFigure::existing(*army); figure && !army->isGarrison())
+                take(figure->mapSprite(), army->position());
+        for (City* city : CitiesManager::instance()->allCities())
+            if (const CityFigure* figure = map->cityMapView().figureOf(*city))
+                take(figure->mapFigure(), city->position());
+        ASSERT_GE(figures.size(), 2u) << "too few figures in the view";
+
+        ASSERT_NO_FATAL_FAILURE(rightClick(*c.node));
+        ASSERT_TRUE(pointer->until([&] { return menus->isOpen() && menus->topLevel()->row(0); })) << "no menu";
+        std::vector<TestSupport::Frame> drawn;
+        screen().run(*game, 12, &drawn);
+        ASSERT_FALSE(drawn.empty());
+        drawn.back().savePng("screenshots/map-menu-open-" + std::to_string(index) + ".png");
+        // The menu's rows and the pointer: figures under them are not looked at.
+        const ContextMenuLevel& level = *menus->topLevel();
+        const SpritePanel& row = *level.row(0)->background();
+        const SDL_Point menuTop = windowPixelOf(row.x(), level.y);
+        const SDL_Point menuEnd = windowPixelOf(row.x() + row.width(), level.y + menus->rowHeight() * float(level.rowCount()));
+        const TestSupport::Box menuBox{menuTop.x - 8, menuTop.y - 8, menuEnd.x + 8, menuEnd.y + 8};
+        int compared = 0;
+        for (const Figure& figure : figures) {
+            if (TestSupport::overlaps(figure.box, menuBox) ||
+                TestSupport::overlaps(figure.box, {sentinel.x - 40, sentinel.y - 40, sentinel.x + 40, sentinel.y + 40}))
+                continue;
+            ++compared;
+            for (const TestSupport::Frame& open : drawn) {
+                const bool kept = TestSupport::differingPixels(open, before, figure.box) * 10 < TestSupport::pixelCount(figure.box);
+                EXPECT_TRUE(kept) << "the figure at hex " << figure.hex << " " << figure.box
+                                  << " is not drawn as before while the menu is open " << TestSupport::saveFailedFrame(open);
+                if (!kept)
+                    break;
             }
-        EXPECT_LT(differing * 10, all) << "the army at hex " << figure.army->position() << " " << figure.box
-                                       << " is not drawn as before while the menu is open "
-                                       << TestSupport::saveFailedFrame(open);
+        }
+        EXPECT_GE(compared, 1) << "every figure in the view stands under the menu";
+        menus->closeAll();
+        map->interaction().backToPlain();
+        frames(2);
     }
-    EXPECT_GE(compared, 1) << "every army in the view stands under the menu";
 }
 
 // The cards about the map stand over it, the map dimmed under their grey veil, not on the splash

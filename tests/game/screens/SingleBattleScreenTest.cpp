@@ -1,6 +1,7 @@
 // The single battle's set-up and its unit popup in the game's window: the armies, descriptor and
 // players a seeded start makes, the nation, slot and preset menus, the popup's cells for every
-// nation and its hit tests, a city's building popup, the return from the battle, and screenshots.
+// nation and its hit tests, a city's building popup, the return from the battle, the screen whole
+// under its menus, and screenshots.
 #include "engine/core/GameRandom.h"
 #include "engine/render/TextureMaterial.h"
 #include "game/battle/BattleScreen.h"
@@ -18,7 +19,11 @@
 #include "game/world/Player.h"
 #include "game/world/PlayersManager.h"
 #include "tests/game/screens/MenuScreensKit.h"
+#include "tests/support/FramePieces.h"
 #include "tests/support/IdleScreen.h"
+// The X server's headers last, and their None macro gone: the saves' result and the texts have a None.
+#include "tests/game/framework/PlayerPointerKit.h"
+#undef None
 
 #include <algorithm>
 #include <array>
@@ -563,6 +568,85 @@ TEST_F(SingleBattle, ScreenshotsWithThePopupOpen)
         EXPECT_NE(unit.r * 65536 + unit.g * 256 + unit.b, cell.r * 65536 + cell.g * 256 + cell.b)
             << TestSupport::saveFailedFrame(frame);
         GameStateStack::instance()->pop(1);
+    }
+}
+
+// Nothing of the set-up goes while one of its menus is open over it: the pictures of its backdrop
+// the menu does not cover (the blue and the red banner and their poles, the two figures, "VS")
+// stay as before the menu opened, frame after frame: the menus of a slot, a nation and the terrain,
+// opened by the pointer through the X server, as the screen first comes up and once a battle over
+// it was left.
+TEST_F(SingleBattle, NothingOfTheScreenGoesWhileAMenuIsOpen)
+{
+    SingleBattleScreen* screen = openScreen();
+    PlayerPointer::Pointer mouse([this] { shot(); });
+    ASSERT_TRUE(mouse.ok());
+    struct Case {
+        const char* name;
+        std::function<const MenuWidgetBase*()> widget;
+        bool afterBattle;
+    };
+    const Case cases[] = {
+        {"a slot's menu", [&] { return screen->slotButton(1); }, false},
+        {"a nation's menu", [&] { return screen->nationButton(0); }, false},
+        {"the terrain's menu", [&] { return screen->presetButton(); }, false},
+        {"a slot's menu, back from a battle", [&] { return screen->slotButton(1); }, true},
+        {"a slot's menu of the other side, back from a battle", [&] { return screen->slotButton(7); }, true},
+    };
+    // The pictures of the set-up's backdrop, in window pixels: what a menu must leave as it was.
+    struct Piece {
+        const char* name;
+        TestSupport::Box box;
+    };
+    const Piece pieces[] = {
+        {"the blue banner", {128, 340, 200, 370}}, {"the red banner", {812, 340, 874, 370}},
+        {"the blue figure", {446, 366, 494, 454}}, {"the red figure", {530, 366, 578, 454}},
+        {"VS", {468, 254, 554, 302}},              {"the blue banner's pole", {116, 400, 123, 465}},
+        {"the red banner's pole", {901, 400, 908, 465}},
+    };
+    ContextMenuManager* menus = ContextMenuManager::instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.afterBattle) {
+            open(new StandIn());
+            shot();
+            GameStateStack::instance()->pop(1);
+            ASSERT_EQ(top(), screen);
+        }
+        // The pointer away from every widget, over the ground between the figures.
+        ASSERT_TRUE(mouse.moveTo(512, 560));
+        shot();
+        const TestSupport::Frame before = shot();
+        const MenuWidgetBase& widget = *c.widget();
+        const SDL_Point at{pixelX(widget.x()) + 24, pixelY(widget.y()) + 20};
+        TestSupport::commandOutput("xdotool mousemove --window " + mouse.window() + " " + std::to_string(at.x) + " " +
+                                   std::to_string(at.y) + " click 1");
+        ASSERT_TRUE(mouse.until([&] { return menus->isOpen() && menus->topLevel()->row(0); })) << "no menu";
+        std::vector<TestSupport::Frame> drawn;
+        this->screen().run(game, 12, &drawn);
+        ASSERT_FALSE(drawn.empty());
+        keep(drawn.back(), "single-battle-menu-" + std::to_string(&c - cases));
+        const ContextMenuLevel& level = *menus->topLevel();
+        const SpritePanel& row = *level.row(0)->background();
+        const TestSupport::Box menuBox{pixelX(row.x()) - 8, pixelY(level.y) - 40, pixelX(row.x() + row.width()) + 8,
+                                       pixelY(level.y + menus->rowHeight() * float(level.rowCount())) + 8};
+        int compared = 0;
+        for (const Piece& piece : pieces) {
+            if (TestSupport::overlaps(piece.box, menuBox) ||
+                TestSupport::overlaps(piece.box, {at.x - 30, at.y - 30, at.x + 30, at.y + 30}))
+                continue;
+            ++compared;
+            for (const TestSupport::Frame& frame : drawn) {
+                const bool kept = TestSupport::differingPixels(frame, before, piece.box) * 10 < TestSupport::pixelCount(piece.box);
+                EXPECT_TRUE(kept) << piece.name << " " << piece.box << " is not drawn as before the menu opened "
+                                  << TestSupport::saveFailedFrame(frame);
+                if (!kept)
+                    break;
+            }
+        }
+        EXPECT_GE(compared, 4) << "the menu covers the screen's pictures";
+        menus->closeAll();
+        shot();
     }
 }
 
