@@ -19,6 +19,11 @@ int stepsBetween(const BattleHex& a, const BattleHex& b)
     return HexGrid::distance({a.column, a.row}, {b.column, b.row});
 }
 
+// The portraits' boxes painted on the body: left edges of column 0 and 1, and their width (pixels).
+constexpr int kPortraitBoxLeft[2] = {37, 207};
+constexpr int kPortraitBoxWidth = 76;
+constexpr float kCaptionScale = 0.6f;
+
 // The attack plus its modifier, 0 when the modifier takes it below.
 int floored(int value, int modifier)
 {
@@ -50,6 +55,11 @@ void BattleEstimations::build(uint8_t layer)
                   Kestra::Graphics2D::TextCentre | Kestra::Graphics2D::TextCentreVertically);
     const wchar_t* text = services_.texts.labelText(kTitleLabel);
     title_.set(text ? text : L"");
+    // Over each portrait's box, the width of the box.
+    for (PanelLabel& caption : captions_)
+        caption.create(services_.layers, layer, kCaptionScale, services_.layers.toCameraX(kPortraitBoxWidth) / kCaptionScale,
+                       services_.layers.designY(20.0f) / kCaptionScale,
+                       Kestra::Graphics2D::TextCentre | Kestra::Graphics2D::TextCentreVertically);
     for (int s = 0; s < 2; ++s)
         setPortrait(s, provider ? provider->createUnitIcon(kPlaceholderType, true) : nullptr);
     for (auto& column : figures)
@@ -75,6 +85,8 @@ void BattleEstimations::clear()
     frame.detach();
     dropBody();
     title_.release();
+    for (PanelLabel& caption : captions_)
+        caption.release();
     for (auto& column : figures)
         for (PanelLabel& label : column)
             label.release();
@@ -85,6 +97,8 @@ void BattleEstimations::clear()
 void BattleEstimations::show()
 {
     title_.setVisible(true);
+    for (PanelLabel& caption : captions_)
+        caption.setVisible(true);
     for (auto& column : figures)
         for (PanelLabel& label : column)
             label.setVisible(true);
@@ -96,6 +110,8 @@ void BattleEstimations::show()
 void BattleEstimations::hide()
 {
     title_.setVisible(false);
+    for (PanelLabel& caption : captions_)
+        caption.setVisible(false);
     for (auto& column : figures)
         for (PanelLabel& label : column)
             label.setVisible(false);
@@ -134,6 +150,13 @@ void BattleEstimations::fill(const BattleHex* hovered, const BattleHex* referenc
     const Exchanges shown{.melee = a.meleeTarget, .ranged = a.rangedTarget};
     fillColumn(a, b, shown);
     fillColumn(b, a, shown);
+    // Whose figures each column holds: the target's, then the selected unit's (which wins should
+    // both stand on one side).
+    const TextsManager& texts = services_.texts;
+    const wchar_t* target = texts.labelText(kTargetColumnLabel);
+    const wchar_t* own = texts.labelText(kOwnColumnLabel);
+    captions_[size_t(1 - (a.side & 1))].set(target ? target : L"");
+    captions_[size_t(1 - (b.side & 1))].set(own ? own : L"");
     placePortraits(offset_);
     show();
 }
@@ -185,12 +208,16 @@ void BattleEstimations::layout(float offset)
             figures[size_t(c)][size_t(r)].moveTo(x + services_.layers.toCameraX(70) + float(c) * services_.layers.toCameraX(170),
                                                  homeY_ + services_.layers.toCameraY(135) + float(r) * services_.layers.toCameraY(53));
     title_.moveTo(x, homeY_ + services_.layers.toCameraY(20));
+    for (int c = 0; c < 2; ++c)
+        captions_[size_t(c)].moveTo(x + services_.layers.toCameraX(kPortraitBoxLeft[c]), homeY_ + services_.layers.toCameraY(20));
     placePortraits(offset);
 }
 
 void BattleEstimations::shiftBy(float dx)
 {
     title_.shift(dx);
+    for (PanelLabel& caption : captions_)
+        caption.shift(dx);
     for (auto& column : figures)
         for (PanelLabel& label : column)
             label.shift(dx);

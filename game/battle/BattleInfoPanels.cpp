@@ -161,6 +161,14 @@ void BattleInfoPanels::buildTooltips()
                       body->node());
         ++tooltipAreas_;
     }
+    // The unit's experience stars, each while it shows.
+    for (int k = 0; k < 2; ++k)
+        if (SpriteHandle* star = unitStats.marker(k)) {
+            tooltips->add(std::make_unique<TooltipArea>(0.0f, 0.0f, star->width(), star->height(),
+                                                        orBlank(texts->labelText(TextId::Label::ExperienceStars))),
+                          star->node());
+            ++tooltipAreas_;
+        }
     // The two corners: the plates' nations.
     tooltips->add(std::make_unique<TooltipArea>(l.leftEdge(), l.topEdge(), l.toCameraX(80), l.toCameraY(55),
                                                 orBlank(texts->labelText(TextId::Label::NextLeftUnit))),

@@ -42,7 +42,7 @@ private:
 class BattleInfoPanels {
 public:
     enum Mode : uint8_t { TerrainMode = 0, UnitMode = 1, EstimationsMode = 2 };
-    static constexpr int kTooltipAreas = 27;
+    static constexpr int kTooltipAreas = 29;
 
     explicit BattleInfoPanels(const GameServices& services);
     ~BattleInfoPanels();

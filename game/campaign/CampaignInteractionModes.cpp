@@ -4,6 +4,7 @@
 #include "game/campaign/ArmyCommandsImpl.h"
 #include "game/ai/AIManager.h"
 #include "game/campaign/CampaignAction.h"
+#include "game/framework/GInputManager.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/TextsManager.h"
 #include "game/framework/TutorialHintsManager.h"
@@ -242,15 +243,39 @@ void ArmyInteractionMode::openMenu(HexNode& at, const std::vector<std::pair<Text
     menus->closeAll();
     const MapPoint point = at.screenPosition();
     ContextMenuLevel* level = menus->open(point.x, point.y, uiTextOrEmpty(kMenuTitle), 1);
+    // Reinforcing costs no gold, only the rest of the army's turn: its row says so beside it and,
+    // highlighted, in the tooltip, set clear of the menu so that it hides none of its rows; the
+    // other rows take that tooltip away.
+    GInputManager* input = &services_.input;
+    const wchar_t* reinforcing = services_.texts.labelText(kReinforceLabel);
+    const auto explain = [input, reinforcing](bool reinforce) {
+        return [input, text = reinforce && reinforcing ? reinforcing : L" "] {
+            const ContextMenuManager* open = ContextMenuManager::existing();
+            const ContextMenuLevel* shown = open ? open->topLevel() : nullptr;
+            const ContextMenuOption* first = shown ? shown->row(0) : nullptr;
+            if (!first || !first->background()) {
+                input->setTooltip(text);
+                return;
+            }
+            const SpritePanel& row = *first->background();
+            input->setTooltip(text, TooltipSpot{row.x(), shown->y, row.x() + row.width(), shown->y + shown->height()});
+        };
+    };
     for (const auto& [text, row] : rows) {
-        level->addOption(menus->makeOption(
-            {.text = uiTextOrEmpty(text), .choice = [this, action = uint8_t(row)] { runAction(action); }}));
+        const bool reinforce = row == Reinforce;
+        level->addOption(menus->makeOption({.text = uiTextOrEmpty(text),
+                                            .secondText = reinforce ? uiTextOrEmpty(kReinforceCostText) : L"",
+                                            .choice = [this, action = uint8_t(row)] { runAction(action); },
+                                            .hover = explain(reinforce)}));
     }
-    level->addOption(menus->makeOption({.text = uiTextOrEmpty(kCancelText), .choice = [this] {
-                                            if (ContextMenuManager* m = ContextMenuManager::existing())
-                                                m->closeAll();
-                                            clearActions();
-                                        }}));
+    level->addOption(menus->makeOption({.text = uiTextOrEmpty(kCancelText),
+                                        .choice =
+                                            [this] {
+                                                if (ContextMenuManager* m = ContextMenuManager::existing())
+                                                    m->closeAll();
+                                                clearActions();
+                                            },
+                                        .hover = explain(false)}));
     menus->show();
 }
 

@@ -44,6 +44,9 @@ public:
                                 kMoveText = TextId::Ui::Move, kOwnArmyText = TextId::Ui::Manage,
                                 kReinforceText = TextId::Ui::Reinforce, kOwnCityText = TextId::Ui::JoinGarrison,
                                 kAttackText = TextId::Ui::Attack;
+    // Beside the reinforce row, and its tooltip: what reinforcing costs.
+    static constexpr TextId::Ui kReinforceCostText = TextId::Ui::NoGold;
+    static constexpr TextId::Label kReinforceLabel = TextId::Label::ReinforceCost;
     static constexpr TextId::Message kWarMessage = TextId::Message::DeclareWarOn;
     static constexpr TextId::Tutorial kSelectionHint = TextId::Tutorial::MovingArmies,
                                       kAttackHint = TextId::Tutorial::WarAndDiplomacy,

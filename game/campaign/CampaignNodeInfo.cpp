@@ -266,6 +266,7 @@ void CampaignNodeInfo::update(const Player* player)
     if (!enabled_ || !built_) {
         if (kind_ != KindNone || !enabled_)
             hide();
+        explainStar(0.0f, 0.0f);
         return;
     }
     const GInputManager& input = services_.input;
@@ -276,8 +277,11 @@ void CampaignNodeInfo::update(const Player* player)
         node = nullptr;
     // On its way to the card the pointer keeps it, unless it rests on another army or city first.
     const bool another = node && (node->army() ? node->army() != shownArmy_ : node->city() && node->city() != shownCity_);
-    if (kind_ != KindNone && (onCard(pointer.x, pointer.y) || (!another && holdsPointer(pointer.x, pointer.y))))
+    if (kind_ != KindNone && (onCard(pointer.x, pointer.y) || (!another && holdsPointer(pointer.x, pointer.y)))) {
+        explainStar(pointer.x, pointer.y);
         return;
+    }
+    explainStar(pointer.x, pointer.y);
     if (!node) {
         if (kind_ != KindNone)
             hide();
@@ -465,6 +469,25 @@ float CampaignNodeInfo::cardHeight() const
 }
 
 float CampaignNodeInfo::cardWidth() const { return header_ ? header_->width() : 0.0f; }
+
+void CampaignNodeInfo::explainStar(float x, float y)
+{
+    bool over = false;
+    if (kind_ != KindNone)
+        for (const auto& slot : slots_)
+            for (int i = 0; i < 2 && slot && slot->isShown(); ++i)
+                if (const SpriteHandle* star = slot->marker(i); star && star->isVisible() && star->x() < x &&
+                                                                x < star->x() + star->width() && star->y() < y &&
+                                                                y < star->y() + star->height())
+                    over = true;
+    if (over) {
+        const wchar_t* text = services_.texts.labelText(kStarLabel);
+        services_.input.setTooltip(text ? text : L" ");
+    } else if (starExplained_) {
+        services_.input.setTooltip(L" ");
+    }
+    starExplained_ = over;
+}
 
 bool CampaignNodeInfo::onCard(float x, float y) const
 {

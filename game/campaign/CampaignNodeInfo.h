@@ -1,8 +1,9 @@
 // The campaign map's hover card: while the pointer rests on a hex holding an army or a city, a small
 // card beside it names the object and shows its units in six portrait slots; a city card adds its
 // net income, population and buildings, each captioned. Objects the player does not know show
-// hidden units, and an unknown army's card says that a spy would show them. The card follows the
-// pointer, and stays where it is while the pointer moves towards it or over it.
+// hidden units, and an unknown army's card says that a spy would show them; a unit's experience
+// star says what it is under the pointer. The card follows the pointer, and stays where it is while
+// the pointer moves towards it or over it.
 #pragma once
 #include "game/campaign/CampaignServices.h"
 #include "engine/core/CountedRef.h"
@@ -80,6 +81,8 @@ public:
     static constexpr uint16_t kBottomFrame = 2;
     static constexpr uint16_t kSlotFrame = 1;
     static constexpr TextId::Ui kArmyText = TextId::Ui::Army;
+    // The tooltip over a unit's experience star.
+    static constexpr TextId::Label kStarLabel = TextId::Label::ExperienceStars;
 
     explicit CampaignNodeInfo(const CampaignServices& services);
     virtual ~CampaignNodeInfo();
@@ -120,6 +123,9 @@ public:
     // card keep the pointer from another army or city under it.
     bool holdsPointer(float x, float y) const;
     bool onCard(float x, float y) const;
+    // Over a star a unit's slot shows, the tooltip says what it is; off the stars again, it is
+    // cleared once.
+    void explainStar(float x, float y);
 
     int kind() const { return kind_; }
     bool isKnown() const { return known_; }
@@ -148,6 +154,7 @@ private:
 
     CampaignServices services_;
     bool enabled_ = true;
+    bool starExplained_ = false;
     bool known_ = false;
     int kind_ = KindNone;
     std::unique_ptr<ArmySpriteProvider> provider_;

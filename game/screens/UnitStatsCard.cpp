@@ -94,6 +94,10 @@ void UnitStatsCard::attach(uint8_t spriteLayer, uint8_t textLayer, std::unique_p
         badges_[k] = services_.atlases.createSprite(AtlasesManager::kInterface, kBadgeFrame);
         badges_[k]->moveTo(originX_ + px(5), originY_ + py(5) + py(20.0f * float(k)));
         services_.layers.addSprite(textLayer_, badges_[k].get());
+        // A star says what it is while it shows.
+        tooltips_->add(std::make_unique<TooltipArea>(0.0f, 0.0f, badges_[k]->width(), badges_[k]->height(),
+                                                     services_.texts.labelText(kBadgeLabel)),
+                       badges_[k]->node());
     }
     hide();
 }

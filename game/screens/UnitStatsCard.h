@@ -1,5 +1,5 @@
 // The card of the army screens: a unit's portrait, name, class, eight numbers at its experience
-// tier, up to two tier badges and a tooltip over each number.
+// tier, up to two tier badges (stars) and a tooltip over each number and each star.
 #pragma once
 #include "game/battle/BattleServices.h"
 #include "engine/core/CountedRef.h"
@@ -22,6 +22,8 @@ public:
     static constexpr size_t kTextCount = 10;
     static constexpr uint16_t kBadgeFrame = 47;
     static constexpr TextId::Label kFirstTooltipLabel = TextId::Label::AttackOnFoot;
+    // The tooltip over each experience star.
+    static constexpr TextId::Label kBadgeLabel = TextId::Label::ExperienceStars;
 
     UnitStatsCard(const BattleServices& services, int originMode);
     ~UnitStatsCard();

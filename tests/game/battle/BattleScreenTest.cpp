@@ -207,6 +207,32 @@ protected:
                 last = unit;
         return last;
     }
+    // The first unit standing on each side, the second side's marked a target of both kinds, and
+    // the odds panel brought out over the two: the frame once it has come to rest. The units stay
+    // null, and no panel comes out, when a side has none.
+    TestSupport::Frame bringOutOdds(BattleUnit*& own, BattleUnit*& enemy)
+    {
+        const BattleController& flow = screen().controller();
+        own = enemy = nullptr;
+        for (BattleUnit* unit : flow.firstUnits)
+            if (!own && unit->men > 0 && unit->hex)
+                own = unit;
+        for (BattleUnit* unit : flow.secondUnits)
+            if (!enemy && unit->men > 0 && unit->hex)
+                enemy = unit;
+        if (!own || !enemy)
+            return frames(1);
+        enemy->meleeTarget = true;
+        enemy->rangedTarget = true;
+        BattleInfoPanels& panels = screen().panels();
+        panels.update(enemy->hex, own->hex, true);
+        return window->run(
+            [&] {
+                panels.animate(16.0f);
+                game.render();
+            },
+            90);
+    }
     // The pointer on the unit's hex, where the board takes it for that hex.
     void pointAt(const BattleUnit& unit)
     {
@@ -597,6 +623,90 @@ TEST_F(BattleScreenShot, AfterAutoResolveTheUnitPanelShowsTheMenLeft)
     ASSERT_EQ(int(unit.men), left) << "the battle was not fought alike";
     EXPECT_EQ(panels.unitStats.label(BattleUnitStats::Men).text(), std::to_wstring(left))
         << "the panel still shows the men before the battle was resolved";
+}
+
+// The odds panel says over each portrait whose figures its column holds, the selected unit's and
+// the target's, and the two rows of hits say under the pointer that each figure is what the unit
+// above it would strike down. (In this suite's window: a suite of its own starts a new window, in
+// which the fonts a test before it loaded draw no letters.)
+TEST_F(BattleScreenShot, TheOddsPanelSaysWhoseFiguresEachColumnHolds)
+{
+    ASSERT_NO_FATAL_FAILURE(startPastDeploymentWithoutCards());
+    BattleUnit* own = nullptr;
+    BattleUnit* enemy = nullptr;
+    const TestSupport::Frame frame = bringOutOdds(own, enemy);
+    ASSERT_TRUE(own && enemy);
+    BattleInfoPanels& panels = screen().panels();
+    ASSERT_EQ(panels.mode(), BattleInfoPanels::EstimationsMode);
+    frame.savePng("screenshots/battle-odds-columns.png");
+    const BattleEstimations& odds = panels.estimations;
+    ASSERT_FALSE(odds.retracted);
+    const LayersManager& layers = *LayersManager::instance();
+    // Over each portrait, in the title's band, whose figures its column holds: the selected unit's
+    // and the target's, in letters the frame drew inside the portrait's width.
+    const TextsManager& texts = *TextsManager::instance();
+    const struct {
+        int column;
+        TextId::Label says;
+    } heads[] = {{1 - (own->side & 1), BattleEstimations::kOwnColumnLabel},
+                 {1 - (enemy->side & 1), BattleEstimations::kTargetColumnLabel}};
+    for (const auto& head : heads) {
+        SCOPED_TRACE(head.column);
+        const PanelLabel& caption = odds.columnCaption(head.column);
+        EXPECT_EQ(caption.text(), texts.labelText(head.says));
+        const int x0 = layers.toPixelsX(caption.x() - layers.leftEdge());
+        const int y0 = layers.toPixelsY(caption.y() - layers.topEdge());
+        int ink = 0;
+        for (int y = y0; y < y0 + layers.toPixelsY(layers.designY(20.0f)); ++y)
+            for (int x = x0 + 2; x < x0 + 74; ++x) {
+                const TestSupport::Rgb c = frame.at(x, y);
+                ink += c.r > 200 && c.g > 200 && c.b > 200;
+            }
+        EXPECT_GT(ink, 15) << "no caption over the column " << TestSupport::saveFailedFrame(frame);
+    }
+    // The hits' tooltips say what the figure under each picture counts.
+    for (int row : {BattleEstimations::MeleeHits, BattleEstimations::RangedHits}) {
+        const PanelLabel& figure = odds.figure(0, row);
+        panels.updateTooltips(figure.x() + layers.toCameraX(8), figure.y() + layers.toCameraY(8));
+        const std::wstring tip = GInputManager::instance()->tooltip()->text();
+        EXPECT_NE(tip.find(L"under each picture"), std::wstring::npos) << std::string(tip.begin(), tip.end());
+    }
+    GInputManager::instance()->setTooltip(L" ");
+}
+
+// The unit panel's gold stars say what they are under the pointer: each shows for a step of the
+// unit's experience, and over a star the tooltip tells how a unit earns it and what it adds; where
+// no star shows, nothing says so.
+TEST_F(BattleScreenShot, EachExperienceStarOfTheUnitPanelSaysWhatItIs)
+{
+    ASSERT_NO_FATAL_FAILURE(startPastDeploymentWithoutCards());
+    BattleUnit* veteran = nullptr;
+    BattleUnit* recruit = nullptr;
+    for (BattleUnit* unit : screen().controller().firstUnits)
+        if (unit->men > 0 && unit->hex && unit->source)
+            (veteran ? recruit : veteran) = unit;
+    ASSERT_TRUE(veteran && recruit);
+    veteran->source->experience = 5;
+    recruit->source->experience = 0;
+    const wchar_t* says = TextsManager::instance()->labelText(TextId::Label::ExperienceStars);
+    ASSERT_TRUE(says && *says);
+    BattleInfoPanels& panels = screen().panels();
+    const auto showAndPoint = [&](BattleUnit& unit, int star) {
+        panels.update(unit.hex, nullptr, false);
+        for (int n = 0; n < 300 && (panels.unitStats.slideState != BattlePanel::Resting || panels.unitStats.retracted); ++n)
+            frames(1);
+        const SpriteHandle& marker = *panels.unitStats.marker(star);
+        GInputManager::instance()->setTooltip(L" ");
+        panels.updateTooltips(marker.x() + marker.width() / 2, marker.y() + marker.height() / 2);
+        return GInputManager::instance()->tooltip()->text();
+    };
+    for (int star : {0, 1}) {
+        SCOPED_TRACE(star);
+        EXPECT_EQ(showAndPoint(*veteran, star), says);
+        EXPECT_EQ(panels.unitStats.markersShown(), 2);
+        EXPECT_NE(showAndPoint(*recruit, star), says) << "a star's tooltip where no star shows";
+    }
+    GInputManager::instance()->setTooltip(L" ");
 }
 
 // A card that comes up while the panels slide (a hint of the unit the pointer rests on) freezes the
@@ -1170,27 +1280,12 @@ TEST_P(BattleOddsShot, EachRowsFiguresStandBesideTheRowsIcon)
     // The deployment ended: both sides stand on the board.
     ASSERT_NO_FATAL_FAILURE(startPastDeployment());
     frames(2);
-    BattleController& flow = screen().controller();
     BattleUnit* own = nullptr;
     BattleUnit* enemy = nullptr;
-    for (BattleUnit* unit : flow.firstUnits)
-        if (!own && unit->men > 0 && unit->hex)
-            own = unit;
-    for (BattleUnit* unit : flow.secondUnits)
-        if (!enemy && unit->men > 0 && unit->hex)
-            enemy = unit;
+    const TestSupport::Frame frame = bringOutOdds(own, enemy);
     ASSERT_TRUE(own && enemy);
-    enemy->meleeTarget = true;
-    enemy->rangedTarget = true;
     BattleInfoPanels& panels = screen().panels();
-    panels.update(enemy->hex, own->hex, true);
     ASSERT_EQ(panels.mode(), BattleInfoPanels::EstimationsMode);
-    const TestSupport::Frame frame = window->run(
-        [&] {
-            panels.animate(16.0f);
-            game.render();
-        },
-        90);
     frame.savePng("screenshots/battle-odds-icons-" + std::to_string(height) + ".png");
     const BattleEstimations& odds = panels.estimations;
     ASSERT_FALSE(odds.retracted);

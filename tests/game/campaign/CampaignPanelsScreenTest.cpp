@@ -33,6 +33,7 @@
 #include "game/ui/RUSureDialog.h"
 #include "tests/game/campaign/AnswerPlayerCard.h"
 #include "tests/game/campaign/CampaignWindowKit.h"
+#include "tests/game/framework/PlayerPointerKit.h"
 #include "tests/game/ai/AIWorldFixture.h"
 #include "tests/support/FigureIcons.h"
 #include "tests/support/LogCapture.h"
@@ -631,6 +632,58 @@ TEST(CampaignPanelsScreen, EachStatusFigureHasItsOwnTooltipAndThePanelsHideTheMa
                                    MapOnScreen::pixelY(card.cardY() + card.cardHeight()) - 1};
     EXPECT_LE(largestDifference(first, second, panelBox), 2) << "the menu's panel " << panelBox;
     EXPECT_LE(largestDifference(first, second, cardBox), 2) << "the hover card " << cardBox;
+}
+
+// The hover card's gold stars say what they are: the pointer moved from a city onto the card and onto
+// a unit's star gets the tooltip that tells how a unit earns one and what it adds, in the frame's
+// tooltip; onto a unit with no star, no such tooltip.
+TEST(CampaignPanelsScreen, AStarOnTheHoverCardSaysWhatItIs)
+{
+    MapOnScreen map;
+    ASSERT_TRUE(map.ok) << map.screen->loadError();
+    // The cursor and its tooltip, as the game has them from its start.
+    GInputManager::instance()->bindKeys();
+    // The pointer to a pixel as the X server's pointer puts it there: moved through XTest, and
+    // put there too for a window whose pointer the input no longer follows (a test before this
+    // one, in this program, bound the keys to its own window).
+    const PlayerPointer::Pointer pointer([&] { map.frames(1); });
+    ASSERT_TRUE(pointer.ok());
+    const auto pointAt = [&](float cx, float cy) {
+        const int x = MapOnScreen::pixelX(cx), y = MapOnScreen::pixelY(cy);
+        const Kestra::Vec2 wanted = {layers().toCameraX(float(x - 512)), layers().toCameraY(float(y - 384))};
+        pointAtCamera(wanted.x, wanted.y);
+        GInputManager::instance()->pointerPosition = wanted;
+        EXPECT_TRUE(pointer.moveTo(x, y));
+    };
+    CampaignNodeInfo& card = map.screen->panels()->nodeInfo();
+    City* mine = map.ownCity();
+    ASSERT_NE(mine, nullptr);
+    Army& garrison = mine->garrison();
+    while (garrison.unitCount() < 2)
+        garrison.addUnit(std::make_unique<UnitLite>(mine->ownerKey(), 2, 0, 10), true);
+    garrison.units()[0]->experience = 5;
+    garrison.units()[1]->experience = 0;
+    HexNode& node = *map.screen->hexMap()->nodeAtPos(mine->position());
+    map.show(node, 300, 420);
+    const MapPoint at = node.screenPosition();
+    pointAt(at.x + layers().toCameraX(38), at.y + layers().toCameraY(33));
+    map.frames(3);
+    ASSERT_EQ(card.shownCity(), mine);
+    const std::wstring says = TextsManager::instance()->labelText(CampaignNodeInfo::kStarLabel);
+    ASSERT_FALSE(says.empty());
+    const auto tooltipOver = [&](const SpriteHandle& sprite) {
+        pointAt(sprite.x() + sprite.width() / 2, sprite.y() + sprite.height() / 2);
+        map.frames(2);
+        return GInputManager::instance()->tooltip()->text();
+    };
+    for (int star : {0, 1}) {
+        SCOPED_TRACE(star);
+        ASSERT_TRUE(card.slot(0).marker(star)->isVisible());
+        EXPECT_EQ(tooltipOver(*card.slot(0).marker(star)), says);
+        ASSERT_EQ(card.shownCity(), mine) << "the card stays under the pointer";
+        EXPECT_NE(tooltipOver(*card.slot(1).marker(star)), says) << "a star's tooltip where no star shows";
+    }
+    GInputManager::instance()->setTooltip(L" ");
 }
 
 // The hover card of an own city with a full garrison: a caption over each figure and both rows of

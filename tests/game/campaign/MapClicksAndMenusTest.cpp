@@ -13,6 +13,7 @@
 #include "game/campaign/CityFigure.h"
 #include "game/campaign/CityMapView.h"
 #include "game/campaign/MapScroller.h"
+#include "game/framework/GInputManager.h"
 #include "game/framework/LayersManager.h"
 #include "game/framework/TextsManager.h"
 #include "game/ui/BasicTextCard.h"
@@ -300,6 +301,66 @@ TEST_F(MapClicks, NothingOnTheMapGoesWhileAMenuIsOpen)
         map->interaction().backToPlain();
         frames(2);
     }
+}
+
+// An army that has not moved, right-clicked: its menu's Reinforce row says beside it that it costs no
+// gold, and highlighted, its tooltip says what it does and what it costs (the army's turn);
+// chosen, every unit has its 10 men and the treasury is as it was.
+TEST_F(MapClicks, TheReinforceRowSaysWhatItCosts)
+{
+    Army* army = nullptr;
+    for (Army* a : ArmiesManager::instance()->armiesOf(kPlayer))
+        if (!army && !a->isGarrison() && a->unitCount() > 0)
+            army = a;
+    ASSERT_NE(army, nullptr) << "Hatti has no field army";
+    army->startTurn();
+    army->units()[0]->men = 4;
+    HexNode* node = map->hexMap()->nodeAtPos(army->position());
+    ASSERT_NE(node, nullptr);
+    bringTo(*node, {400, 330});
+    const SDL_Point on = middleOf(*node);
+    ASSERT_TRUE(pointer->moveTo(on.x, on.y));
+    TestSupport::commandOutput("xdotool click 3");
+    ContextMenuManager* menus = ContextMenuManager::instance();
+    ASSERT_TRUE(pointer->until([&] { return menus->isOpen() && menus->topLevel()->rowCount() > 1; })) << "no army menu";
+    const ContextMenuLevel& level = *menus->topLevel();
+    const TextsManager& texts = *TextsManager::instance();
+    ContextMenuOption* reinforce = nullptr;
+    for (size_t i = 0; i < level.rowCount(); ++i)
+        if (level.row(i)->text()->text() == texts.uiText(ArmyInteractionMode::kReinforceText))
+            reinforce = level.row(i);
+    ASSERT_NE(reinforce, nullptr) << "no Reinforce row";
+    ASSERT_NE(reinforce->secondText(), nullptr) << "nothing beside Reinforce";
+    EXPECT_EQ(reinforce->secondText()->text(), texts.uiText(ArmyInteractionMode::kReinforceCostText));
+    // The pointer onto the row: highlighted, its tooltip says what reinforcing costs.
+    const SpritePanel& row = *reinforce->background();
+    const SDL_Point onRow = windowPixelOf(row.x() + row.width() / 2, row.y() + menus->rowHeight() / 2);
+    ASSERT_TRUE(pointer->moveTo(onRow.x, onRow.y));
+    ASSERT_TRUE(pointer->until([&] { return (reinforce->flags & ContextMenuOption::Highlighted) != 0; }));
+    const TestSupport::Frame shown = frames(2);
+    shown.savePng("screenshots/map-reinforce-row.png");
+    const std::wstring tip = GInputManager::instance()->tooltip()->text();
+    EXPECT_EQ(tip, texts.labelText(ArmyInteractionMode::kReinforceLabel));
+    EXPECT_NE(tip.find(L"no gold"), std::wstring::npos);
+    // The row's second caption drawn, right of its caption: light letters there.
+    const Kestra::Graphics2D::String2D& cost = *reinforce->secondText();
+    const SDL_Point costAt = windowPixelOf(cost.position().x, cost.position().y);
+    int letters = 0;
+    for (int y = costAt.y; y < costAt.y + 20; ++y)
+        for (int x = costAt.x; x < costAt.x + 50; ++x) {
+            const TestSupport::Rgb c = shown.at(x, y);
+            letters += c.r > 200 && c.g > 200 && c.b > 200;
+        }
+    EXPECT_GT(letters, 10) << "no cost beside Reinforce " << TestSupport::saveFailedFrame(shown);
+
+    // Chosen: every unit at 10 men, the gold as it was.
+    const int gold = CitiesManager::instance()->playerCities(kPlayer).gold;
+    TestSupport::commandOutput("xdotool click 1");
+    ASSERT_TRUE(pointer->until([&] { return !menus->isOpen(); }));
+    for (const auto& unit : army->units())
+        EXPECT_EQ(unit->men, 10);
+    EXPECT_EQ(CitiesManager::instance()->playerCities(kPlayer).gold, gold);
+    EXPECT_EQ(army->movementLeft(), 0) << "the army rests this turn";
 }
 
 // The cards about the map stand over it, the map dimmed under their grey veil, not on the splash

@@ -70,6 +70,16 @@ protected:
         args.fromMap = fromMap;
         return args;
     }
+    // The merge opener's arguments from the map over the garrison and the field army.
+    Args mergeArgs()
+    {
+        Args args;
+        args.first = garrison.get();
+        args.second = field.get();
+        args.merge = 1;
+        args.fromMap = 1;
+        return args;
+    }
     // A click on slot a of the first grid, then on slot b of the second.
     void clickSlots(ArmiesManagementScreen& screen, size_t a, size_t b)
     {
@@ -98,11 +108,7 @@ TEST_F(Management, APointerRestingWhereTheScreenCameUpMarksNoUnitUntilItMoves)
     TutorialHintsManager::instance()->setEnabled(false);
     const PlayerPointer::Pointer pointer([&] { TestSupport::ScreenTest::screen().run(game, 1); });
     ASSERT_TRUE(pointer.ok()) << "no X window under the engine's";
-    Args args;
-    args.first = garrison.get();
-    args.second = field.get();
-    args.merge = 1;
-    args.fromMap = 1;
+    Args args = mergeArgs();
     // Each screen, the place it marks (grid * 10 + index), and the place aimed at with its centre
     // (camera units).
     struct Case {
@@ -178,12 +184,8 @@ TEST_F(Management, SlotsSwapBetweenTheGridsButNeverWithThePlaceholder)
         SCOPED_TRACE(c.what);
         garrison = army({1, 2, 3}, kKey, true);
         field = army({4, 5});
-        Args args;
-        args.first = garrison.get();
-        args.second = field.get();
-        args.merge = 1;
+        Args args = mergeArgs();
         args.recruitType = uint8_t(c.recruit);
-        args.fromMap = 1;
         auto* screen = openWith(args);
         clickSlots(*screen, c.a, c.b);
         EXPECT_EQ(types(*screen->firstArmy()), c.first);
@@ -206,11 +208,7 @@ TEST_F(Management, SlotsSwapBetweenTheGridsButNeverWithThePlaceholder)
 TEST_F(Management, RestoreUndoesSwapsButNotADismissal)
 {
     const std::vector<const UnitLite*> before = units(*garrison);
-    Args args;
-    args.first = garrison.get();
-    args.second = field.get();
-    args.merge = 1;
-    args.fromMap = 1;
+    Args args = mergeArgs();
     auto* screen = openWith(args);
     Army& first = *screen->firstArmy();
     Army& second = *screen->secondArmy();
@@ -252,12 +250,8 @@ TEST_F(Management, TheArmiesGetTheEditOnlyWhenItIsConfirmed)
         garrison = army({1, 2, 3}, kKey, true);
         field = army({4, 5});
         const std::vector<const UnitLite*> before = units(*garrison);
-        Args args;
-        args.first = garrison.get();
-        args.second = field.get();
-        args.merge = 1;
+        Args args = mergeArgs();
         args.recruitType = 7;
-        args.fromMap = 1;
         auto* screen = openWith(args);
         clickSlots(*screen, 0, 0);
         pointAtRow(*screen->firstArmy()->units()[1]);
@@ -471,11 +465,7 @@ TEST_F(Management, ASplitThatEmptiesTheFirstArmyFallsBack)
 
 TEST_F(Management, ARightButtonDragSwapsOrPutsTheUnitBack)
 {
-    Args args;
-    args.first = garrison.get();
-    args.second = field.get();
-    args.merge = 1;
-    args.fromMap = 1;
+    Args args = mergeArgs();
     auto* screen = openWith(args);
     UnitLite* unit = screen->firstArmy()->units()[0].get();
     const UnitRow* row = screen->firstGrid()->row(0);
@@ -531,11 +521,7 @@ TEST_F(Management, TheCardsFigureStandsInsideItsBoxAtBothHeights)
     for (int height : {768, 600}) {
         SCOPED_TRACE(height);
         useHeight(height);
-        Args args;
-        args.first = garrison.get();
-        args.second = field.get();
-        args.merge = 1;
-        args.fromMap = 1;
+        Args args = mergeArgs();
         auto* screen = openWith(args);
         // The card shows the unit the pointer comes onto.
         pointAtRow(*screen->firstArmy()->units()[0]);
@@ -559,6 +545,35 @@ TEST_F(Management, TheCardsFigureStandsInsideItsBoxAtBothHeights)
         }
         EXPECT_GE(longest, 55) << "the portrait box's lower rim " << TestSupport::saveFailedFrame(frame);
         GameStateStack::instance()->pop(1);
+    }
+}
+
+// The unit card's gold stars say what they are under the pointer: a unit of the second tier shows
+// two, each with the tooltip that tells how a unit earns it and what it adds; a new unit shows none,
+// and where its stars would stand nothing says so.
+TEST_F(Management, EachExperienceStarOfTheUnitCardSaysWhatItIs)
+{
+    garrison->units()[0]->experience = 5;
+    garrison->units()[1]->experience = 0;
+    Args args = mergeArgs();
+    auto* screen = openWith(args);
+    const std::wstring says = TextsManager::instance()->labelText(UnitStatsCard::kBadgeLabel);
+    ASSERT_FALSE(says.empty());
+    const UnitStatsCard& card = *screen->card();
+    for (size_t unit : {0u, 1u}) {
+        SCOPED_TRACE(unit);
+        pointAtRow(*screen->firstArmy()->units()[unit]);
+        moveFrame();
+        ASSERT_TRUE(card.isShown());
+        for (size_t star : {0u, 1u}) {
+            SCOPED_TRACE(star);
+            pointTo(*card.badge(star));
+            moveFrame();
+            if (unit == 0)
+                EXPECT_EQ(tooltip(), says);
+            else
+                EXPECT_NE(tooltip(), says) << "a star's tooltip where no star shows";
+        }
     }
 }
 
