@@ -127,13 +127,18 @@ void AIManager::makePeace(uint8_t a, uint8_t b)
     changeAttitude(a, b, target - stored);
 }
 
-bool AIManager::proposePeace(uint8_t proposer, uint8_t target)
+bool AIManager::proposePeace(uint8_t proposer, uint8_t target, PeaceAnswer* why)
 {
     PlayersManager& players = services_.players;
     AIPlayer* ai = players.aiPlayerById(target);
+    if (why)
+        *why = PeaceAnswer::Gone;
     if (!ai || !isPair(proposer, target) || !players.isAliveById(proposer) || !players.isAliveById(target))
         return false;
-    const bool accepted = respondToPeaceProposal(*ai, proposer);
+    const PeaceAnswer answer = answerPeaceProposal(*ai, proposer);
+    if (why)
+        *why = answer;
+    const bool accepted = answer == PeaceAnswer::Accepted;
     if (accepted)
         makePeace(proposer, target);
     else

@@ -22,6 +22,7 @@ class City;
 class HexMap;
 
 class AIPlayer;
+enum class PeaceAnswer : uint8_t;
 
 // Where a computer player's turn ends: the campaign map screen.
 class AITurnSink {
@@ -147,8 +148,8 @@ public:
 
     void declareWar(uint8_t a, uint8_t b, bool notify);
     void makePeace(uint8_t a, uint8_t b);
-    // The target, a computer player, answers; true when it accepts.
-    bool proposePeace(uint8_t proposer, uint8_t target);
+    // The target, a computer player, answers; true when it accepts. With `why`, why it answered so.
+    bool proposePeace(uint8_t proposer, uint8_t target, PeaceAnswer* why = nullptr);
     void onPeaceRefused(uint8_t a, uint8_t b);
     // Offers peace from computer player c to human h: a card whose OK makes the peace.
     void sendDiplomaticMessage(uint8_t c, uint8_t h);

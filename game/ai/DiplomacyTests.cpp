@@ -64,7 +64,7 @@ bool humanIsWeak(AIPlayer& ai, uint8_t playerId)
     return drawBelow(uint32_t(std::max(chance, 0)), 100);
 }
 
-bool acceptsPeace(AIPlayer& ai, uint8_t proposerId, bool ignoreCooldown)
+PeaceAnswer weighPeace(AIPlayer& ai, uint8_t proposerId, bool ignoreCooldown)
 {
     const PlayersManager& players = ai.services().players;
     const AIManager* manager = AIManager::instance();
@@ -72,16 +72,16 @@ bool acceptsPeace(AIPlayer& ai, uint8_t proposerId, bool ignoreCooldown)
     const size_t theirs = cityCount(players, proposerId), mine = ai.cities().size();
     if (difficulty(ai) != Difficulty::Easy) {
         if (theirs + 2 < mine)
-            return false;
+            return PeaceAnswer::MuchSmaller;
         if (theirs < mine && drawBelow(difficulty(ai) == Difficulty::Normal ? 80 : 95, 100))
-            return false;
+            return PeaceAnswer::Smaller;
     }
     if (ai.services().settings.isCooperative())
-        return false;
+        return PeaceAnswer::Allies;
     if (!ai.cooldownOver(proposerId) && !ignoreCooldown)
-        return false;
+        return PeaceAnswer::TooSoon;
     if (manager->attitude(proposerId, ai.id()) < tuning.peaceAttitudeFloor)
-        return false;
+        return PeaceAnswer::Hatred;
     ai.updateBookkeeping();
     const float g = 1.0f - ai.aggressionToward(proposerId);
     const float l = 1.0f - manager->hostility(ai.id(), proposerId);
@@ -94,18 +94,28 @@ bool acceptsPeace(AIPlayer& ai, uint8_t proposerId, bool ignoreCooldown)
         u += 15;
     if (players.livingAICount() == 1)
         u /= 2;
-    return drawBelow(uint32_t(std::max(u, 0)), 101);
+    return drawBelow(uint32_t(std::max(u, 0)), 101) ? PeaceAnswer::Accepted : PeaceAnswer::Drawn;
+}
+
+bool acceptsPeace(AIPlayer& ai, uint8_t proposerId, bool ignoreCooldown)
+{
+    return weighPeace(ai, proposerId, ignoreCooldown) == PeaceAnswer::Accepted;
+}
+
+PeaceAnswer answerPeaceProposal(AIPlayer& ai, uint8_t proposerId)
+{
+    const bool human = ai.services().players.isHumanId(proposerId);
+    if (human && ai.hasPeaceOffer(proposerId))
+        return PeaceAnswer::Accepted;
+    const PeaceAnswer answer = weighPeace(ai, proposerId, false);
+    if (answer == PeaceAnswer::Accepted && human)
+        ai.notePeaceAccepted(proposerId);
+    return answer;
 }
 
 bool respondToPeaceProposal(AIPlayer& ai, uint8_t proposerId)
 {
-    const bool human = ai.services().players.isHumanId(proposerId);
-    if (human && ai.hasPeaceOffer(proposerId))
-        return true;
-    const bool accepted = acceptsPeace(ai, proposerId, false);
-    if (accepted && human)
-        ai.notePeaceAccepted(proposerId);
-    return accepted;
+    return answerPeaceProposal(ai, proposerId) == PeaceAnswer::Accepted;
 }
 
 bool shouldPayTribute(AIPlayer& ai, uint8_t playerId, uint8_t cooldown, uint16_t turnCount)

@@ -34,6 +34,7 @@ constexpr FormatArguments kMessageArguments[] = {
     {91, "s"},  {92, "s"},  {93, ""},   {94, "d"},   {95, ""},  {96, "ss"}, {97, ""},
     {98, "sd"}, {99, "d"},  {100, "s"},  {101, "ss"}, {102, "s"}, {103, ""}, {104, ""}, {105, "d"},
     {106, "d"}, {107, ""}, {108, "d"},
+    {115, "dd"}, {116, "dd"}, {117, "d"}, {118, "ddd"}, {119, "dd"}, {120, ""}, {121, "d"}, {122, "d"},
 };
 
 // Group 16, by id.
@@ -74,7 +75,7 @@ constexpr AskedTexts kRanges[] = {
     one(kLabels, 4),                {kLabels, 14, 15},    {kLabels, 17, 20},    {kLabels, 22, 23},
     one(kLabels, 25),               one(kLabels, 27),     one(kLabels, 37),     {kLabels, 40, 43},
     one(kLabels, 44, kBannerText),  {kLabels, 45, 50},    {kLabels, 52, 53},    {kLabels, 56, 57},
-    {kLabels, 60, 100},             {kLabels, 110, 119},  {kLabels, 130, 133},
+    {kLabels, 60, 100},             {kLabels, 110, 119},  {kLabels, 130, 136},
     one(kCredits, 0),
     {kScreenTitles, 0, 1},          {kScreenTitles, 3, 4},
     {kCityTexts, 0, 5},

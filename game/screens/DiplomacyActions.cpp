@@ -1,6 +1,9 @@
 // What the player does from the diplomacy screen: spy, pay tribute, offer peace, declare war.
 #include "engine/core/GameRandom.h"
 #include "game/ai/AIManager.h"
+#include "game/ai/AIPlayer.h"
+#include "game/ai/DiplomacyTests.h"
+#include "game/framework/TuningParams.h"
 #include "game/framework/GameModeSettings.h"
 #include "game/framework/LayersManager.h"
 #include "game/framework/TextsManager.h"
@@ -20,6 +23,8 @@
 #include "game/world/PlayersManager.h"
 #include "game/world/WorldReport.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -49,6 +54,60 @@ void showMessage(const CampaignServices& services, const DiplomacyScreen* screen
     const void* owner = ok ? screen : nullptr;
     const RUSureDialogRequest::Mode buttons = ok ? RUSureDialogRequest::OkAndCancel : RUSureDialogRequest::OkOnly;
     services.dialog.showCard({.text = text, .buttons = buttons, .onOk = std::move(ok), .owner = owner});
+}
+
+template <typename... Args>
+std::wstring message(const CampaignServices& services, TextId::Message id, Args... arguments)
+{
+    wchar_t text[kDiplomacyMessageLength] = {};
+    services.texts.formatMessage(text, kDiplomacyMessageLength, id, arguments...);
+    return text;
+}
+
+// The refusal of peace and, from the rule the nation answered by, why it refused and what peace
+// would take; then what the refusal cost and how long the nation now hears no other offer.
+std::wstring peaceRefusal(const CampaignServices& services, const Player& p, const Player& q, PeaceAnswer why)
+{
+    std::wstring text = message(services, TextId::Message::PeaceRefused);
+    const auto line = [&text](const std::wstring& more) {
+        if (!more.empty())
+            text += L"\n" + more;
+    };
+    const AIPlayer* ai = services.players.aiPlayerById(q.id());
+    const int cooldown = ai ? ai->warCooldown(p.id()) : 0;
+    const int yours = int(p.cities().size()), theirs = int(q.cities().size());
+    const float floor = TuningParams::current().peaceAttitudeFloor;
+    switch (why) {
+    case PeaceAnswer::MuchSmaller:
+        line(message(services, TextId::Message::PeaceRefusedMuchSmaller, yours, theirs));
+        break;
+    case PeaceAnswer::Smaller:
+        line(message(services, TextId::Message::PeaceRefusedSmaller, yours, theirs));
+        break;
+    case PeaceAnswer::TooSoon:
+        line(message(services, TextId::Message::PeaceRefusedTooSoon, cooldown));
+        break;
+    case PeaceAnswer::Hatred: {
+        const int feeling = int(std::floor(services.ai.attitude(p.id(), q.id())));
+        const uint16_t gold = services.ai.tributeForAttitude(p.id(), q.id(), floor);
+        if (gold != 65535)
+            line(message(services, TextId::Message::PeaceRefusedHatred, feeling, int(floor), int(gold)));
+        else
+            line(message(services, TextId::Message::PeaceRefusedHatredAnyTribute, feeling, int(floor)));
+        break;
+    }
+    case PeaceAnswer::Drawn:
+        line(message(services, TextId::Message::PeaceRefusedDrawn));
+        break;
+    default:
+        break;
+    }
+    std::wstring cost = message(services, TextId::Message::PeaceRefusalCost,
+                                int(std::lround(std::fabs(TuningParams::current().peaceRefusalPenalty))));
+    if (cooldown > 0 && why != PeaceAnswer::TooSoon)
+        cost += L" " + message(services, TextId::Message::PeaceNextOffer, cooldown);
+    line(cost);
+    return text;
 }
 
 }  // namespace
@@ -258,10 +317,14 @@ void DiplomacyScreen::proposePeace()
     Player* q = target();
     if (!q || !player_)
         return;
-    const bool accepted = services_.ai.proposePeace(player_->id(), q->id());
+    PeaceAnswer why = PeaceAnswer::Gone;
+    const bool accepted = services_.ai.proposePeace(player_->id(), q->id(), &why);
     panel_->showPlayer(q);
     refreshAttitudes();
-    showMessage(services_, this, nullptr, accepted ? TextId::Message::PeaceAccepted : TextId::Message::PeaceRefused);
+    if (accepted)
+        showMessage(services_, this, nullptr, TextId::Message::PeaceAccepted);
+    else
+        services_.dialog.showCard({.text = peaceRefusal(services_, *player_, *q, why), .buttons = RUSureDialogRequest::OkOnly});
 }
 
 void DiplomacyScreen::openTribute()

@@ -201,11 +201,41 @@ void DiplomacyPlayerPanel::createTooltips()
         {TextId::Label::YourPopulation, 715, 400, 110, 55},
         {TextId::Label::YourTreasury, 825, 400, 140, 55},
     };
-    for (const auto& a : areas)
-        tooltips_->add(std::make_unique<TooltipArea>(L(services_) + services_.layers.toCameraX(a.x), T(services_) + services_.layers.toCameraY(a.y),
-                                                     services_.layers.toCameraX(a.w), services_.layers.toCameraY(a.h),
-                                                     services_.texts.labelText(a.label)),
-                       nullptr);
+    strengthAreas_.clear();
+    for (const auto& a : areas) {
+        auto area = std::make_unique<TooltipArea>(L(services_) + services_.layers.toCameraX(a.x), T(services_) + services_.layers.toCameraY(a.y),
+                                                  services_.layers.toCameraX(a.w), services_.layers.toCameraY(a.h),
+                                                  services_.texts.labelText(a.label));
+        if (a.label == TextId::Label::ArmyStrength)
+            strengthAreas_.push_back(area.get());
+        tooltips_->add(std::move(area), nullptr);
+    }
+    // Over the war or peace icon, where it stands whichever it shows.
+    const float iconWidth = warIcon_ ? warIcon_->width() : services_.layers.toCameraX(48);
+    const float iconHeight = warIcon_ ? warIcon_->height() : services_.layers.toCameraY(48);
+    auto icon = std::make_unique<TooltipArea>(L(services_) + services_.layers.toCameraX(680), T(services_) + services_.layers.toCameraX(480),
+                                              iconWidth, iconHeight, L" ");
+    relationArea_ = icon.get();
+    tooltips_->add(std::move(icon), nullptr);
+    updateTooltipTexts();
+}
+
+void DiplomacyPlayerPanel::updateTooltipTexts()
+{
+    if (!tooltips_)
+        return;
+    const TextsManager& texts = services_.texts;
+    const wchar_t* strength = texts.labelText(TextId::Label::ArmyStrength);
+    const wchar_t* own = texts.labelText(kOwnStrengthLabel);
+    strengthTip_ = strength ? strength : L"";
+    if (viewer_ && own)
+        strengthTip_ += std::wstring(L"\n") + own + L" " + number(long(viewer_->totalArmyStrength()));
+    for (TooltipArea* area : strengthAreas_)
+        area->text = strengthTip_.c_str();
+    if (relationArea_) {
+        const wchar_t* relation = warIcon_ ? texts.labelText(warShown_ ? kWarLabel : kPeaceLabel) : nullptr;
+        relationArea_->text = relation ? relation : L" ";
+    }
 }
 
 void DiplomacyPlayerPanel::showPlayer(Player* player)
@@ -220,12 +250,14 @@ void DiplomacyPlayerPanel::showPlayer(Player* player)
     }
     createWarIcon();
     showPlayerTexts();
+    updateTooltipTexts();
 }
 
 void DiplomacyPlayerPanel::refresh()
 {
     showOwnTexts();
     showPlayerTexts();
+    updateTooltipTexts();
 }
 
 void DiplomacyPlayerPanel::pointerMove(float x, float y)
@@ -242,6 +274,8 @@ void DiplomacyPlayerPanel::detach()
     for (auto& text : texts_)
         services_.layers.removeShape(0, text.get());
     texts_.clear();
+    strengthAreas_.clear();
+    relationArea_ = nullptr;
     tooltips_.reset();
 }
 

@@ -24,6 +24,7 @@ class Minimap;
 class Player;
 class Relation;
 class TooltipRegistry;
+struct TooltipArea;
 class TributePanel;
 
 // The shown nation's population, gold, armies, cities, strength and wealth with their ranks, the
@@ -32,6 +33,9 @@ class DiplomacyPlayerPanel {
 public:
     static constexpr size_t kTextCount = 18;
     static constexpr uint16_t kWarFrame = 61, kPeaceFrame = 32;
+    // The icon's tooltips, and the words before the viewer's own strength under the strength's.
+    static constexpr TextId::Label kWarLabel = TextId::Label::RelationWar, kPeaceLabel = TextId::Label::RelationPeace,
+                                   kOwnStrengthLabel = TextId::Label::YourStrength;
 
     DiplomacyPlayerPanel(const CampaignServices& services, Player* viewer, Player* shown, CampaignRules* rules);
     ~DiplomacyPlayerPanel();
@@ -63,6 +67,9 @@ private:
     void showPlayerTexts();
     void showOwnTexts();
     void createTooltips();
+    // The tooltips that follow the nations shown: the icon's, war or peace; the strength's, with
+    // the viewer's own beside it.
+    void updateTooltipTexts();
 
     Player* viewer_;
     Player* shown_;
@@ -71,6 +78,10 @@ private:
     std::vector<Kestra::CountedRef<Kestra::Graphics2D::String2D>> texts_;
     CampaignRules* rules_;
     std::unique_ptr<TooltipRegistry> tooltips_;
+    // Areas of the registry whose texts change, and the text of the strength's.
+    std::vector<TooltipArea*> strengthAreas_;
+    TooltipArea* relationArea_ = nullptr;
+    std::wstring strengthTip_;
 };
 
 // A row per living nation other than the viewer, in registry order; hovering selects a row and a

@@ -70,35 +70,69 @@ TEST_F(Diplomacy, AHumanIsWeakByCitiesAndDifficulty)
     EXPECT_EQ(drawsSince(before), 0);
 }
 
-TEST_F(Diplomacy, PeaceIsRefusedEarlyByCitiesCooldownOrDislike)
+// Each test answers in its turn, and says which answered: the one the refusal card reads out.
+TEST_F(Diplomacy, PeaceIsRefusedEarlyByCitiesCooldownOrDislikeAndSaysWhich)
 {
     addNations(3, {0});
     startCampaign();
     addCity(1, hex(5, 2));
+    CitiesManager::instance()->indexCities();
+    GameModeSettings::instance()->setDifficulty(1);
+    // One city fewer: refused on a draw below 80, else on to the other tests.
+    const uint32_t fewer = peekDraws(1)[0] % 100;
+    RandomState before = RandomState::now();
+    const PeaceAnswer smaller = weighPeace(*computer(1), 2, true);
+    EXPECT_EQ(smaller == PeaceAnswer::Smaller, fewer < 80);
+    EXPECT_GE(drawsSince(before), 1);
     addCity(1, hex(6, 2));
     addCity(1, hex(7, 2));  // computer 1 holds 4 cities, computer 2 one
     CitiesManager::instance()->indexCities();
-    GameModeSettings::instance()->setDifficulty(1);
-    RandomState before = RandomState::now();
-    EXPECT_FALSE(acceptsPeace(*computer(1), 2, false));  // 3 fewer cities
+    before = RandomState::now();
+    EXPECT_EQ(weighPeace(*computer(1), 2, false), PeaceAnswer::MuchSmaller);  // 3 fewer cities
+    EXPECT_FALSE(acceptsPeace(*computer(1), 2, false));
     EXPECT_EQ(drawsSince(before), 0);
 
     GameModeSettings::instance()->setDifficulty(0);  // easy never refuses for fewer cities
     ai().declareWar(1, 2, false);
     before = RandomState::now();
-    EXPECT_FALSE(acceptsPeace(*computer(1), 2, false));  // the cooldown runs
+    EXPECT_EQ(weighPeace(*computer(1), 2, false), PeaceAnswer::TooSoon);  // the cooldown runs
+    EXPECT_FALSE(acceptsPeace(*computer(1), 2, false));
     EXPECT_EQ(drawsSince(before), 0);
     ai().setAttitude(1, 2, -41.0f);
-    EXPECT_FALSE(acceptsPeace(*computer(1), 2, true));  // below the floor of -40
+    EXPECT_EQ(weighPeace(*computer(1), 2, true), PeaceAnswer::Hatred);  // below the floor of -40
+    EXPECT_FALSE(acceptsPeace(*computer(1), 2, true));
     EXPECT_EQ(drawsSince(before), 0);
     ai().setAttitude(1, 2, 0.0f);
-    acceptsPeace(*computer(1), 2, true);
-    EXPECT_EQ(drawsSince(before), 1);  // only the final draw
+    // Every test passed: the last draw answers, and a no says it was the draw.
+    for (int i = 0; i < 6; ++i) {
+        const RandomState draw = RandomState::now();
+        const PeaceAnswer answer = weighPeace(*computer(1), 2, true);
+        EXPECT_TRUE(answer == PeaceAnswer::Accepted || answer == PeaceAnswer::Drawn);
+        EXPECT_EQ(drawsSince(draw), 1);  // only the final draw
+        draw.restore();
+        EXPECT_EQ(acceptsPeace(*computer(1), 2, true), answer == PeaceAnswer::Accepted) << "the same draw, the same answer";
+    }
     GameModeSettings::instance()->setCooperative(true);
     before = RandomState::now();
-    EXPECT_FALSE(acceptsPeace(*computer(1), 2, true));
+    EXPECT_EQ(weighPeace(*computer(1), 2, true), PeaceAnswer::Allies);
     EXPECT_FALSE(shouldPayTribute(*computer(1), 2, 1, 0));
     EXPECT_EQ(drawsSince(before), 0);
+}
+
+// A proposal reports the answer the nation gave, for the refusal to say why.
+TEST_F(Diplomacy, AProposalSaysWhyItWasAnswered)
+{
+    addNations(2, {0});
+    startCampaign();
+    ai().declareWar(1, 0, false);
+    PeaceAnswer why = PeaceAnswer::Accepted;
+    EXPECT_FALSE(ai().proposePeace(0, 1, &why));
+    EXPECT_EQ(why, PeaceAnswer::TooSoon);
+    computer(1)->setPeaceOfferTurn(0, 5);
+    EXPECT_TRUE(ai().proposePeace(0, 1, &why));
+    EXPECT_EQ(why, PeaceAnswer::Accepted);
+    EXPECT_FALSE(ai().proposePeace(0, 0, &why));
+    EXPECT_EQ(why, PeaceAnswer::Gone) << "no computer player to answer";
 }
 
 TEST_F(Diplomacy, ARunningOfferAcceptsAHumansProposalWithoutADraw)

@@ -358,13 +358,18 @@ TEST_F(DiplomacyActions, WarIsAskedThenDeclaredAndPeaceIsAnswered)
     EXPECT_EQ(rowOf(*screen, kComputer).attitudeText()->text(), std::to_wstring(int(std::floor(attitude(kComputer)))));
     answer(true);
 
-    // Just after a war the computer refuses, and likes the proposer less.
+    // Just after a war the computer refuses, and likes the proposer less: the card says so, and
+    // when it will hear of peace.
     const float before = attitude(kComputer);
     screen->proposePeace();
     EXPECT_EQ(AIManager::instance()->relationState(us, them), 1);
     EXPECT_LT(attitude(kComputer), before);
     moveFrame();
-    EXPECT_EQ(frontCard(), message(TextId::Message::PeaceRefused));
+    const int cooldown = players().aiPlayerById(them)->warCooldown(us);
+    ASSERT_GT(cooldown, 0);
+    EXPECT_EQ(frontCard(), message(TextId::Message::PeaceRefused) + L"\n" +
+                               message(TextId::Message::PeaceRefusedTooSoon, cooldown) + L"\n" +
+                               message(TextId::Message::PeaceRefusalCost, 10));
     answer(true);
     // One that offered peace itself accepts.
     players().aiPlayerById(them)->setPeaceOfferTurn(us, 3);
@@ -374,6 +379,63 @@ TEST_F(DiplomacyActions, WarIsAskedThenDeclaredAndPeaceIsAnswered)
     moveFrame();
     EXPECT_EQ(frontCard(), message(TextId::Message::PeaceAccepted));
     answer(true);
+}
+
+// A refused offer of peace says, from the rule the nation answered by, why and what peace would
+// take: more cities, the turns until it hears of peace, the feeling it needs and the tribute that
+// would lift it there; then what the refusal cost of its feeling, and how long it now hears none.
+TEST_F(DiplomacyActions, ARefusedPeaceSaysWhyAndWhatPeaceWouldTake)
+{
+    const uint8_t us = idOf(kKey), them = idOf(kComputer);
+    AIPlayer& computer = *players().aiPlayerById(them);
+    // The end of the computer's turns (its last phase) until its war cooldown is over.
+    const auto waitOut = [&] {
+        for (int turn = 0; turn < 20 && computer.warCooldown(us) > 0; ++turn) {
+            computer.setPhase(17);
+            computer.endTurn();
+        }
+        ASSERT_EQ(computer.warCooldown(us), 0);
+    };
+    auto* screen = openDiplomacy();
+    clickRow(*screen, kComputer);
+    ContextMenuManager::instance()->closeAll();
+    const std::wstring refused = message(TextId::Message::PeaceRefused);
+    const std::wstring cost = message(TextId::Message::PeaceRefusalCost, 10);
+    const Difficulty difficulty = GameModeSettings::instance()->difficultyLevel();
+    GameModeSettings::instance()->setDifficulty(Difficulty::Normal);
+
+    // Dislike: the feeling below the floor of -40, and the tribute that lifts it there.
+    AIManager::instance()->declareWar(us, them, false);
+    ASSERT_NO_FATAL_FAILURE(waitOut());
+    AIManager::instance()->setAttitude(us, them, -80.0f);
+    screen->proposePeace();
+    moveFrame();
+    const int feeling = int(std::floor(AIManager::instance()->attitude(us, them)));
+    EXPECT_EQ(feeling, -90) << "the refusal cost 10";
+    const uint16_t tribute = AIManager::instance()->tributeForAttitude(us, them, -40.0f);
+    ASSERT_LT(tribute, 65535);
+    std::wstring last = cost;
+    if (const int next = computer.warCooldown(us); next > 0)
+        last += L" " + message(TextId::Message::PeaceNextOffer, next);
+    EXPECT_EQ(frontCard(), refused + L"\n" + message(TextId::Message::PeaceRefusedHatred, feeling, -40, int(tribute)) + L"\n" + last);
+    keep(shot(), "diplomacy-peace-refused");
+    answer(true);
+
+    // Three cities fewer than the nation: no peace from it above the easy level.
+    ASSERT_NO_FATAL_FAILURE(waitOut());
+    AIManager::instance()->setAttitude(us, them, 0.0f);
+    for (uint16_t hex : {0x0107, 0x0207, 0x0307})
+        CitiesManager::instance()->addCity(kComputer, std::make_unique<City>("Pella", kComputer), hex);
+    ASSERT_EQ(players().playerById(GameData::PlayerId(them))->cities().size(), 4u);
+    screen->proposePeace();
+    moveFrame();
+    last = cost;
+    if (const int next = computer.warCooldown(us); next > 0)
+        last += L" " + message(TextId::Message::PeaceNextOffer, next);
+    EXPECT_EQ(frontCard(), refused + L"\n" + message(TextId::Message::PeaceRefusedMuchSmaller, 1, 4) + L"\n" + last);
+    answer(true);
+    EXPECT_EQ(AIManager::instance()->relationState(us, them), 1);
+    GameModeSettings::instance()->setDifficulty(difficulty);
 }
 
 // One click on a nation's row, made through the X server as a player makes it, opens its actions

@@ -170,7 +170,8 @@ TEST_F(Diplomacy, TheTooltipOverEachFigureSaysWhatItCounts)
         size_t text;
         const wchar_t* says;
     } cases[] = {{3, L"garrisons are not counted"}, {5, L"garrisons"}, {5, L"rank 1"}, {6, L"buildings and gold"},
-                 {13, L"rank 1 is the strongest"}, {14, L"rank 1 is the richest"}, {1, L"people"}, {2, L"gold in its treasury"}};
+                 {13, L"rank 1 is the strongest"}, {14, L"rank 1 is the richest"}, {1, L"people"}, {2, L"gold in its treasury"},
+                 {5, L"Your own strength"}, {13, L"Your own strength"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         const Kestra::Graphics2D::String2D& figure = *screen->panel()->text(c.text);
@@ -178,6 +179,41 @@ TEST_F(Diplomacy, TheTooltipOverEachFigureSaysWhatItCounts)
         moveFrame();
         const std::wstring tip = GInputManager::instance()->tooltip()->text();
         EXPECT_NE(tip.find(c.says), std::wstring::npos) << std::string(tip.begin(), tip.end());
+    }
+}
+
+// The strength's tooltip gives the viewer's own beside it, to compare; the olive branch and the
+// crossed swords say under the pointer what they show: peace with the nation, or war.
+TEST_F(Diplomacy, TheStrengthAndTheWarOrPeaceIconSayWhatTheyAre)
+{
+    viewer->restoreArmyStrengths(55.0f, 30.0f);
+    auto* screen = openDiplomacy();
+    const TextsManager& texts = *TextsManager::instance();
+    const auto tooltipAt = [&](float x, float y) {
+        pointTo(x, y);
+        moveFrame();
+        return GInputManager::instance()->tooltip()->text();
+    };
+    const Kestra::Graphics2D::String2D& strength = *screen->panel()->text(5);
+    const std::wstring tip = tooltipAt(strength.position().x + layers().toCameraX(4), strength.position().y + layers().toCameraY(6));
+    const std::wstring own = L"55";
+    EXPECT_NE(tip.find(std::wstring(texts.labelText(DiplomacyPlayerPanel::kOwnStrengthLabel)) + L" " + own), std::wstring::npos)
+        << std::string(tip.begin(), tip.end());
+
+    Player* shown = screen->panel()->shownPlayer();
+    for (bool war : {false, true}) {
+        SCOPED_TRACE(war);
+        if (war) {
+            AIManager::instance()->declareWar(viewer->id(), shown->id(), false);
+            screen->panel()->showPlayer(shown);
+        }
+        ASSERT_EQ(screen->panel()->showsWar(), war);
+        const SpriteHandle& icon = *screen->panel()->warIcon();
+        // Off the panel's other areas first, so that the tooltip is the icon's own.
+        tooltipAt(layers().leftEdge() + layers().toCameraX(5), layers().bottomEdge() - layers().toCameraY(5));
+        EXPECT_EQ(tooltipAt(icon.x() + icon.width() / 2, icon.y() + icon.height() / 2),
+                  texts.labelText(war ? DiplomacyPlayerPanel::kWarLabel : DiplomacyPlayerPanel::kPeaceLabel));
+        keep(shot(), war ? "diplomacy-icon-war" : "diplomacy-icon-peace");
     }
 }
 
