@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int kFortificationKind = 14;
-
 std::string describe(const UnitLite& unit)
 {
     return "a unit of type " + std::to_string(unit.type) + " of tribe " + std::to_string(unit.owner);
@@ -37,15 +35,6 @@ const City* cityOfGarrison(const Army& army)
         if (city->position() == army.position())
             return city;
     return nullptr;
-}
-
-// The level of the city's Fortification, -1 without one.
-int fortificationLevel(const City& city)
-{
-    for (uint8_t slot = 0; slot < City::kSlotCount; ++slot)
-        if (const Building* b = city.buildingInSlot(slot); b && b->kind() == kFortificationKind)
-            return b->level();
-    return -1;
 }
 
 // The men a garrison's unit of a class other than 2 and 3 takes into a battle above its own.
@@ -134,7 +123,7 @@ void MenBook::onBattleFielded(const Army* army, const std::vector<WorldReport::F
     if (!army)
         return;
     const City* city = cityOfGarrison(*army);
-    const int fortification = city ? fortificationLevel(*city) : -1;
+    const int fortification = city ? city->buildingLevel(KindFortification) : -1;
     for (const WorldReport::Fallen& f : units) {
         const UnitLite& unit = *f.unit;
         const int unitClass = GameData::unitClassOfType(unit.type);

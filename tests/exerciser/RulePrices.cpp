@@ -17,8 +17,6 @@ namespace RulePrices {
 
 namespace {
 
-constexpr int kIronMine = 9;
-constexpr int kEmptySlot = 15;
 constexpr float kRefund = 0.7f;
 constexpr float kIronMineOff[3] = {0.15f, 0.3f, 0.5f};
 constexpr uint32_t kSpyCost[4] = {150, 400, 75, 500};
@@ -91,7 +89,7 @@ uint32_t listedUnit(int type)
 uint32_t recruitPrice(const City& city, int type)
 {
     uint32_t gold = listedUnit(type);
-    const int mine = city.buildingLevel(kIronMine);
+    const int mine = city.buildingLevel(KindIronMine);
     if (mine >= 0 && mine <= 2) {
         // The discount is the product rounded to single precision, then up to a whole coin.
         const float off = float(double(gold) * double(kIronMineOff[mine]));
@@ -129,7 +127,7 @@ uint32_t buildingUpkeepBase(const City& city)
         return 0;
     uint32_t sum = 0;
     for (uint8_t slot = 0; slot < City::kSlotCount; ++slot)
-        if (const Building* b = city.buildingInSlot(slot); b && b->kind() != kEmptySlot)
+        if (const Building* b = city.buildingInSlot(slot); b && !b->isEmptySlot())
             sum = (sum + atLeastOne(listedBuilding(b->kind(), b->level()))) & 0xFFFF;
     return sum;
 }

@@ -247,17 +247,17 @@ std::string WorldLedger::check(bool campaign, bool editing, bool whole)
             keys[key];
         for (const auto& [key, n] : units_)
             keys[key];
-        for (const auto& [key, ignored] : keys) {
-            // Units in a screen's working copies are counted once it closes.
-            if (editing)
-                break;
-            const int before = units_.count(key) ? units_.at(key) : 0;
-            const int now = units.count(key) ? units.at(key) : 0;
-            const int reported = unitChanges_.count(key) ? unitChanges_.at(key) : 0;
-            if (now != before + reported) {
-                text << "(i) tribe " << key << " has " << now << " units, " << before << " before and " << reported
-                     << " by the rules' reports";
-                return fault_ = text.str();
+        // Units in a screen's working copies are counted once it closes.
+        if (!editing) {
+            for (const auto& [key, ignored] : keys) {
+                const int before = units_.count(key) ? units_.at(key) : 0;
+                const int now = units.count(key) ? units.at(key) : 0;
+                const int reported = unitChanges_.count(key) ? unitChanges_.at(key) : 0;
+                if (now != before + reported) {
+                    text << "(i) tribe " << key << " has " << now << " units, " << before << " before and " << reported
+                         << " by the rules' reports";
+                    return fault_ = text.str();
+                }
             }
         }
         for (const auto& [key, now] : gold) {

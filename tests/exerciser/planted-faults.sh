@@ -80,6 +80,11 @@ play() {
     DISPLAY=$display LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=0 ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy \
       timeout -k 10 3600 "$scratch/runs/$fault/meridan-exerciser" --seed "$seed" --frames "$frames" \
       --frame-ms 20000 >"$log" 2>&1 || true
+    # A run ended by the outer limit says "stopped by SIGTERM" on its verdict line: that is no catch.
+    if grep -aq '^exerciser: broken at frame [0-9]* of seed [0-9]*: (v) stopped by SIG' "$log"; then
+      row="$fault|no verdict|$seed|-|ended by the outer limit"
+      break
+    fi
     verdict=$(grep -a '^exerciser: broken at frame' "$log" | head -1 || true)
     if [ -n "$verdict" ]; then
       local frame message
