@@ -638,7 +638,7 @@ TEST_F(HeldFolder, AFolderThatCannotBeEnteredOrLeadsRoundInALoopIsRefusedInTheSy
         if (child == 0) {
             ::close(pipe[0]);
             std::string told;
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
                 told = "could not become nobody";
             } else {
                 buildSmallCampaign();

@@ -643,8 +643,9 @@ TEST_F(Tribute, ThePanelPreviewsTheAttitudeTheAmountWouldLeave)
     ASSERT_EQ(panel.amount(), 10);
     EXPECT_EQ(std::wstring(panel.previewText()->text()), L"-91 to -91") << "ten gold moves it by less than a point";
     const uint16_t toMinus90 = AIManager::instance()->tributeForAttitude(idOf(kKey), idOf(kComputer), -90.0f);
-    while (panel.amount() < toMinus90)
+    for (int i = 0; i < 70000 && panel.amount() < toMinus90; ++i)
         keyFrame(4);
+    ASSERT_GE(panel.amount(), toMinus90) << "the key stopped raising the amount";
     EXPECT_EQ(std::wstring(panel.previewText()->text()), L"-91 to -90");
     keyFrame(11);
     EXPECT_EQ(int(std::floor(AIManager::instance()->attitude(idOf(kComputer), idOf(kKey)))), -90) << "paid as previewed";
