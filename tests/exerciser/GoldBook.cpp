@@ -174,14 +174,14 @@ void GoldBook::onDeal(const WorldReport::DealFacts& facts)
                what + " (" + std::to_string(facts.amount) + " gold)");
         break;
     case Deal::CityIncome:
-        expect(key, added(gold, std::min<int>(city->income(), 0x7FFF), top),
-               what + " (" + std::to_string(city->income()) + " gold)");
+        expect(key, added(gold, std::min<int>(RulePrices::cityIncome(*city), 0x7FFF), top),
+               what + " (" + std::to_string(RulePrices::cityIncome(*city)) + " gold)");
         break;
     case Deal::TurnBegins: {
         TurnStart start;
         if (CitiesManager* cities = CitiesManager::existing())
             for (const City* c : cities->playerCities(key).cities) {
-                start.income = (start.income + c->income()) & 0xFFFF;
+                start.income = (start.income + RulePrices::cityIncome(*c)) & 0xFFFF;
                 start.buildings = (start.buildings + RulePrices::buildingUpkeepBase(*c)) & 0xFFFF;
                 start.garrisons = (start.garrisons + RulePrices::armyUpkeepBase(c->garrison())) & 0xFFFF;
             }

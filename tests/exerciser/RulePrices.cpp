@@ -11,6 +11,7 @@
 #include "game/world/PlayersManager.h"
 #include "game/world/UnitLite.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace RulePrices {
@@ -130,6 +131,33 @@ uint32_t buildingUpkeepBase(const City& city)
         if (const Building* b = city.buildingInSlot(slot); b && !b->isEmptySlot())
             sum = (sum + atLeastOne(listedBuilding(b->kind(), b->level()))) & 0xFFFF;
     return sum;
+}
+
+uint32_t cityIncome(const City& city)
+{
+    // Taxes 1 a head, a Mine's +0.5 and a wonder's +1 (level 0) or +2 (level 1); a Market's 0.5, 1
+    // or 1.5 a head; 5 gold of its own, 15 more per level of Houses with a Mine of level 1 or more;
+    // an Inn's 4, 6 or 8 a garrison unit; all of it times 1.1 with a Mine of level 2.
+    float tax = 1.0f, market = 0.0f, multiplier = 1.0f;
+    uint32_t base = 5, inn = 0;
+    if (const int level = city.buildingLevel(KindMarket); level >= 0)
+        market = 0.5f * float(std::min(level, 2) + 1);
+    if (const int level = city.buildingLevel(KindInn); level >= 0)
+        inn = 4 + 2 * uint32_t(std::min(level, 2));
+    if (const int level = city.buildingLevel(KindMine); level >= 0) {
+        tax += 0.5f;
+        if (const int houses = city.buildingLevel(KindHouses); level >= 1 && houses >= 0)
+            base = std::min<uint32_t>(base + 15 * uint32_t(houses + 1), 255);
+        if (level >= 2)
+            multiplier += 0.1f;
+    }
+    for (uint8_t slot = 0; slot < City::kSlotCount; ++slot)
+        if (const Building* b = city.buildingInSlot(slot); b && isWonderKind(b->kind()) && b->level() <= 1)
+            tax += b->level() == 0 ? 1.0f : 2.0f;
+    const uint32_t units = uint32_t(city.garrison().units().size());
+    const uint32_t sum = units * inn + (times(city.population(), market) & 0xFFFF) +
+                         (times(city.population(), tax) & 0xFFFF) + base;
+    return times(sum, multiplier) & 0xFFFF;
 }
 
 uint32_t upkeep(uint32_t buildingBase, uint32_t armyBase, uint32_t garrisonBase)

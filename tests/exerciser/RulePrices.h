@@ -33,6 +33,9 @@ uint32_t armyUpkeepBase(const Army& army);
 // A human's city's building upkeep base: the listed gold of each building's level (nothing for a
 // computer's city).
 uint32_t buildingUpkeepBase(const City& city);
+// A city's income for a turn, worked out from its buildings, population and garrison by the
+// buildings' effects as the rules give them (not by the city's own figure).
+uint32_t cityIncome(const City& city);
 // A human nation's upkeep for a turn, from the three bases.
 uint32_t upkeep(uint32_t buildingBase, uint32_t armyBase, uint32_t garrisonBase);
 
